@@ -1,0 +1,95 @@
+#include "core/Logger.h"
+
+#include "BuildSettings.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Logger::Logger() : Logger(QString::fromLatin1(DefaultPath)) {}
+
+Logger::Logger(const QString &path)
+{
+    openFile(path);
+    if (!m_file)
+        m_lines.append(QStringLiteral("Unable to open %1!").arg(path));
+    log(QStringLiteral("I am Brightharbour version " BRIGHTHARBOUR_VERSION_TEXT "."));
+}
+
+Logger::~Logger()
+{
+    if (m_file)
+        fclose(m_file);
+}
+
+// The log lives at a fixed name in a world-writable directory, so it is opened
+// without following links and without blocking (a FIFO planted there must not
+// hang start-up), and only a regular file that we own is accepted.
+void Logger::openFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+
+    struct stat info;
+    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    if (!ours || fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_file = fdopen(fd, "w");
+    if (!m_file)
+        ::close(fd);
+}
+
+void Logger::log(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+
+    QString line = applyMasks(m_masks, text);
+    if (line.endsWith(QLatin1Char('\n')))
+        line.chop(1);
+    m_lines.append(line);
+
+    if (m_file) {
+        const QByteArray bytes = line.toLatin1();
+        fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file);
+        fputc('\n', m_file);
+        fflush(m_file);
+    }
+}
+
+QStringList Logger::getLines()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+void Logger::addMask(const QString &secret, const QString &label)
+{
+    QMutexLocker lock(&m_mutex);
+    addMaskEntry(m_masks, secret, label);
+}
+
+void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QString &label)
+{
+    // Masking these would garble every line while hiding nothing.
+    static const QStringList ignored = {QString(), QStringLiteral(" "), QStringLiteral("."),
+                                        QStringLiteral("!"), QStringLiteral(",")};
+    if (ignored.contains(secret))
+        return;
+    masks.insert(secret, label);
+}
+
+QString applyMasks(const QMap<QString, QString> &masks, const QString &text)
+{
+    QString result = text;
+    for (auto it = masks.constBegin(); it != masks.constEnd(); ++it)
+        result.replace(it.key(), it.value(), Qt::CaseSensitive);
+    return result;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+// The one program log of a run. Every line is kept in memory (the log dialog,
+// the support file and the log upload read it) and written at once to the log
+// file. Registered secrets are replaced by their labels before a line is stored.
+// Safe to call from any thread; nothing called while the lock is held may log.
+class Logger : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *DefaultPath = "/tmp/brightharbour.log";
+
+    Logger();
+    // Logs to another file; tests use it so they do not share the fixed path.
+    explicit Logger(const QString &path);
+    ~Logger() override;
+
+    void log(const QString &text);
+    QStringList getLines();
+    void addMask(const QString &secret, const QString &label);
+
+private:
+    void openFile(const QString &path);
+
+    QStringList m_lines;
+    QMutex m_mutex;
+    FILE *m_file = nullptr;
+    QMap<QString, QString> m_masks;
+};
+
+// The mask table's two operations, on the map alone.
+void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QString &label);
+QString applyMasks(const QMap<QString, QString> &masks, const QString &text);

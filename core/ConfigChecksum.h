@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How a configuration file's checksum is computed from the file's text. The one
+// implementation, shared by the check at load time and the tools that sign files.
+
+// The text between the first "<content>" and the first "</content>", with every
+// " & " written as " &amp; " (a file may carry either form; both give one digest).
+// A missing start marker starts the content at character 8; a missing end marker,
+// or one before the start, runs it to the end of the text.
+QString extractChecksumContent(const QString &fileText);
+
+// keyedDigest of the UTF-8 bytes of the content: 32 lower-case hexadecimal characters.
+QByteArray computeConfigChecksum(const QString &fileText);

@@ -1,0 +1,83 @@
+#include "core/OsReleaseInfo.h"
+
+#include <QFile>
+
+namespace {
+
+// os-release quotes its values the shell way (VERSION_ID="12"); one pair of
+// surrounding double or single quotes is removed so the version reads as a number.
+QByteArray unquoted(const QByteArray &value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+OsReleaseInfo::OsReleaseInfo(Logger *logger)
+    : OsReleaseInfo(logger, QString::fromLatin1(LsbReleasePath), QString::fromLatin1(OsReleasePath))
+{
+}
+
+OsReleaseInfo::OsReleaseInfo(Logger *logger, const QString &lsbReleasePath, const QString &osReleasePath)
+    : m_logger(logger)
+    , m_lsbReleasePath(lsbReleasePath)
+    , m_osReleasePath(osReleasePath)
+{
+}
+
+bool OsReleaseInfo::read()
+{
+    return readLsbRelease() || readOsRelease();
+}
+
+bool OsReleaseInfo::readLsbRelease()
+{
+    return readFile(m_lsbReleasePath, {"DISTRIB_ID", "DISTRIB_RELEASE", "DISTRIB_CODENAME"}, false);
+}
+
+bool OsReleaseInfo::readOsRelease()
+{
+    return readFile(m_osReleasePath, {"NAME", "VERSION_ID", "VERSION"}, true);
+}
+
+bool OsReleaseInfo::readFile(const QString &path, const Keys &keys, bool unquote)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        QByteArray key, value;
+        if (!splitKeyValue(line, key, value))
+            continue;
+        if (unquote)
+            value = unquoted(value);
+        if (key == keys.name)
+            m_name = value;
+        else if (key == keys.version)
+            m_version = value;
+        else if (key == keys.codename)
+            m_codename = value;
+    }
+    return true;
+}
+
+bool OsReleaseInfo::splitKeyValue(const QByteArray &line, QByteArray &key, QByteArray &value)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return false;
+    key = removeSpaces(line.left(equals));
+    value = removeSpaces(line.mid(equals + 1));
+    return true;
+}
+
+QByteArray OsReleaseInfo::removeSpaces(const QByteArray &text)
+{
+    QByteArray result = text;
+    result.replace(" ", "");
+    return result;
+}

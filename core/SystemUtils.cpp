@@ -1,0 +1,153 @@
+#include "core/SystemUtils.h"
+
+#include "core/Logger.h"
+#include "core/OsReleaseInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// A program that could not be started reports the shell's "command not found".
+constexpr int NotStartedStatus = 127;
+
+bool isAllDigits(const char *name)
+{
+    if (*name == '\0')
+        return false;
+    for (; *name; ++name) {
+        if (*name < '0' || *name > '9')
+            return false;
+    }
+    return true;
+}
+
+QString quotedCommand(const QString &program, const QString &url)
+{
+    return program + " \"" + url + "\"";
+}
+
+// Runs the program with the URL as its one argument and waits for it to end.
+int runAndWait(const QString &program, const QString &url)
+{
+    QProcess process;
+    process.start(program, {url});
+    if (!process.waitForStarted(-1))
+        return NotStartedStatus;
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+QString xdgOpenExplanation(int status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("Error 1 = Error in command line syntax.");
+    case 2:
+        return QStringLiteral("Error 2 = One of the files passed to the command line did not exist.");
+    case 3:
+        return QStringLiteral("Error 3 = A required tool could not be found.");
+    case 4:
+        return QStringLiteral("Error 4 = The action failed.");
+    default:
+        return QStringLiteral("Unknown failure code.  Does xdg-open exist!?");
+    }
+}
+
+} // namespace
+
+SystemUtils::SystemUtils(const Paths &paths)
+    : m_paths(paths)
+{
+}
+
+QString SystemUtils::stripSpecialChars(const QString &text) const
+{
+    static const QString special = QStringLiteral(":&|;,=\"\\*[]$@!%<>#()");
+    QString result;
+    result.reserve(text.size());
+    for (const QChar character : text) {
+        if (!special.contains(character))
+            result.append(character);
+    }
+    return result;
+}
+
+int SystemUtils::findProcessId(const QByteArray &name) const
+{
+    const QByteArray procDir = QFile::encodeName(m_paths.procDir);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(procDir.constData()), closedir);
+    if (!dir)
+        return 0;
+
+    // readdir order is the directory's own order, which decides among several matches.
+    while (const dirent *entry = readdir(dir.get())) {
+        if (!isAllDigits(entry->d_name))
+            continue;
+        const QByteArray link = procDir + '/' + entry->d_name + "/exe";
+        char target[256];
+        const ssize_t length = readlink(link.constData(), target, sizeof target - 1);
+        if (length < 0)
+            continue; // another user's process, or one that has just ended
+        if (QByteArray(target, length).contains(name))
+            return QByteArray(entry->d_name).toInt();
+    }
+    return 0;
+}
+
+void SystemUtils::ensureNmApplet(Logger *logger) const
+{
+    OsReleaseInfo release(logger, m_paths.lsbRelease, m_paths.osRelease);
+    if (release.read() && release.getName().toLower() == "fedora")
+        return;
+    if (findProcessId("nm-applet") != 0)
+        return;
+
+    logger->log("nm-applet died.  Starting it back up.");
+    // Detached: the applet outlives this call and is not waited for.
+    if (!QProcess::startDetached(QStringLiteral("nm-applet"), {}))
+        logger->log("Couldn't restart nm-applet!");
+}
+
+bool SystemUtils::isKeyringValid(Logger *logger) const
+{
+    const QString user = QString::fromUtf8(qgetenv("USER"));
+    logger->log("I am '" + user + "'.");
+
+    // Qt's default listing: files and directories, "." and ".." included, hidden
+    // entries left out, sorted by name regardless of case.
+    const QDir dir(m_paths.tmpDir, QString(), QDir::Name | QDir::IgnoreCase, QDir::AllEntries);
+    const QFileInfoList entries = dir.entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        logger->log("Found : " + entry.baseName() + ",  owned by " + entry.owner());
+        if (entry.baseName().startsWith(QLatin1String("keyring")) && entry.owner() == user)
+            return true;
+    }
+    return false;
+}
+
+bool SystemUtils::openUrl(Logger *logger, const QString &url) const
+{
+    logger->log("Attempting to open the URL using xdg-open : " + quotedCommand("xdg-open", url));
+    const int status = runAndWait(QStringLiteral("xdg-open"), url);
+    if (status == 0)
+        return true;
+    logger->log("Couldn't start with xdg-open.  Error code : " + QString::number(status));
+    logger->log(xdgOpenExplanation(status));
+
+    // Firefox is started, not waited for: it runs until the user closes it.
+    logger->log("Attempting to open the URL using firefox : " + quotedCommand("firefox", url));
+    if (QProcess::startDetached(QStringLiteral("firefox"), {url}))
+        return true;
+    logger->log("Unable to start the web page with firefox.  There isn't much more we can do.  (Error "
+                + QString::number(NotStartedStatus) + ")");
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Logger;
+class XMLConfigParser;
+
+// Small operations through which the system looks at and nudges the desktop
+// session. Callers make one as a temporary wherever it is needed; the object only
+// remembers where the system's directories and release files are, so every
+// operation may be called from any thread.
+class SystemUtils
+{
+public:
+    // Where the operations look. Production code uses the defaults; tests point
+    // them at fixture directories.
+    struct Paths
+    {
+        QString procDir = QStringLiteral("/proc/");
+        QString tmpDir = QStringLiteral("/tmp/");
+        QString lsbRelease = QStringLiteral("/etc/lsb-release");
+        QString osRelease = QStringLiteral("/etc/os-release");
+    };
+
+    SystemUtils() = default;
+    explicit SystemUtils(const Paths &paths);
+
+    // A copy of the text without the characters that mean something to a shell
+    // or in a URL ( : & | ; , = " \ * [ ] $ @ ! % < > # ( ) ).
+    QString stripSpecialChars(const QString &text) const;
+
+    // The number of the first process (in directory order) whose executable path
+    // contains the name; 0 when there is none.
+    int findProcessId(const QByteArray &name) const;
+
+    // Starts NetworkManager's desktop applet when it is not running (not on Fedora).
+    void ensureNmApplet(Logger *logger) const;
+
+    // True when the temporary directory holds an entry whose name starts with
+    // "keyring" and that belongs to the user named by $USER.
+    bool isKeyringValid(Logger *logger) const;
+
+    // Opens the URL with xdg-open, falling back to starting Firefox. True when
+    // either succeeded.
+    bool openUrl(Logger *logger, const QString &url) const;
+
+private:
+    Paths m_paths;
+};

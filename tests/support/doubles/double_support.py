@@ -1,0 +1,104 @@
+'''Shared pieces of the test doubles: failure injection, a call log that
+outlives removed objects, and device state changes.
+
+Every double template imports the control methods it offers from here, so
+dbusmock puts them on the double's main object under the
+org.freedesktop.DBus.Mock interface.
+'''
+
+import time
+
+import dbus
+import dbus.service
+
+import dbusmock
+from dbusmock import MOCK_IFACE
+from dbusmock.mockobject import DBusMockObject
+
+DEVICE_IFACE = 'org.freedesktop.NetworkManager.Device'
+
+# (path, interface, method) -> list of (error name, message) still to raise.
+# An empty path or interface matches any.
+_failures = []
+
+# Every call of a mocked method on any object of this double, in order:
+# (time, path, interface, method, args). dbusmock's own GetCalls is kept per
+# object and disappears with the object (a deleted connection, say).
+_calls = []
+
+
+def _take_failure(path, interface, method):
+    for index, (f_path, f_interface, f_method, error) in enumerate(_failures):
+        if f_method == method and f_path in ('', path) and f_interface in ('', interface):
+            del _failures[index]
+            return error
+    return None
+
+
+def _instrumented_mock_method(self, interface, method, in_signature, *args, **kwargs):
+    converted = dbusmock.mockobject._convert_args(in_signature, args)  # pylint: disable=protected-access
+    _calls.append((int(time.time()), self.path, interface, str(method), converted))
+    error = _take_failure(self.path, interface, str(method))
+    if error is not None:
+        # Keep the refused call in the object's own log too, so GetCalls
+        # shows both the failed attempt and the retry.
+        self.call_log.append((int(time.time()), str(method), converted))
+        self.log(f'{method} fails on request: {error[0]}: {error[1]}')
+        raise dbus.exceptions.DBusException(error[1], name=error[0])
+    return _original_mock_method(self, interface, method, in_signature, *args, **kwargs)
+
+
+# Methods added with AddMethod all dispatch through DBusMockObject.mock_method,
+# looked up on the class at call time; wrapping it once gives every mocked
+# method of this process failure injection and the shared log.
+_original_mock_method = getattr(DBusMockObject.mock_method, 'bh_original', DBusMockObject.mock_method)
+_instrumented_mock_method.bh_original = _original_mock_method
+DBusMockObject.mock_method = _instrumented_mock_method
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sssss', out_signature='')
+def FailNext(_self, path, interface, method, error_name, message):
+    '''Make the next call of a method fail once with the given D-Bus error.
+
+    path or interface may be empty to match any. Calling it twice queues two
+    failures, used by the next two matching calls.
+    '''
+    _failures.append((str(path), str(interface), str(method), (str(error_name), str(message))))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def ClearFailures(_self):
+    '''Drop failures that no call has used up.'''
+    del _failures[:]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(tsssav)')
+def GetAllCalls(_self):
+    '''Every mocked method call of this double: (time, path, interface, method, args).'''
+    return [(t, p, i, m, dbus.Array(a, signature='v')) for (t, p, i, m, a) in _calls]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def ClearAllCalls(_self):
+    '''Empty the log read by GetAllCalls.'''
+    del _calls[:]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='suu', out_signature='')
+def SetDeviceState(_self, device_path, new_state, reason):
+    '''Set a device's State to any number and emit StateChanged(new, old, reason).'''
+    device = dbusmock.get_object(device_path)
+    old_state = device.Get(DEVICE_IFACE, 'State')
+    new_state = dbus.UInt32(new_state)
+    device.props[DEVICE_IFACE]['State'] = new_state
+    if 'StateReason' in device.props[DEVICE_IFACE]:
+        device.props[DEVICE_IFACE]['StateReason'] = dbus.Struct((new_state, dbus.UInt32(reason)), signature='uu')
+    device.EmitSignal(DEVICE_IFACE, 'StateChanged', 'uuu',
+                      [new_state, dbus.UInt32(old_state), dbus.UInt32(reason)])
+
+
+def set_and_announce(obj, interface, name, value):
+    '''Change a property and tell listeners, as NetworkManager does.'''
+    obj.props[interface][name] = value
+    obj.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as',
+                   [interface, dbus.Dictionary({name: value}, signature='sv'), dbus.Array([], signature='s')])

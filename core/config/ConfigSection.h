@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/config/ConfigSetting.h"
+
+#include <QList>
+#include <QString>
+
+// One "section" element: a numbered group of settings, with a cursor for the
+// settings worker's walk through them.
+class ConfigSection
+{
+public:
+    ConfigSection();
+
+    QString getId() const { return m_id; }
+    void setId(const QString &id) { m_id = id; }
+
+    void addSetting(const ConfigSetting &setting) { m_settings.append(setting); }
+
+    void resetSettingIterator() { m_settingCursor = 0; }
+    int countSettings(int sectionNumber) const;
+    ConfigSetting getNextSetting(int sectionNumber);
+    ConfigSetting getSettingById(int settingId) const;
+
+private:
+    QString m_id;
+    QList<ConfigSetting> m_settings;
+    int m_settingCursor = 0;
+};

@@ -1,0 +1,53 @@
+#include "core/config/XMLConfigParser.h"
+
+#include "core/Logger.h"
+#include "core/config/SaxParser.h"
+
+#include <QBuffer>
+#include <QFile>
+
+XMLConfigParser::XMLConfigParser(Logger *logger) : m_logger(logger) {}
+
+// A file that cannot be opened is read as an empty document, so it fails in the
+// XML reader like an empty file and leaves the same kind of log lines.
+bool XMLConfigParser::parse(const QString &path)
+{
+    QFile file(path);
+    QBuffer nothing;
+    QIODevice *input = &file;
+    if (!file.open(QIODevice::ReadOnly)) {
+        nothing.open(QIODevice::ReadOnly);
+        input = &nothing;
+    }
+
+    SaxParser handler(this, m_logger);
+    if (!handler.parse(input)) {
+        m_logger->log(QStringLiteral("Unable to parse the configuration."));
+        return false;
+    }
+    return true;
+}
+
+QStringList XMLConfigParser::getNetworkItemNames() const
+{
+    QStringList names;
+    for (const NetworkItem &item : m_networkItems)
+        names.append(item.getName());
+    return names;
+}
+
+QStringList XMLConfigParser::getNetworkItemDescriptions() const
+{
+    QStringList descriptions;
+    for (const NetworkItem &item : m_networkItems)
+        descriptions.append(item.getDescription());
+    return descriptions;
+}
+
+QList<bool> XMLConfigParser::getNetworkItemHiddenFlags() const
+{
+    QList<bool> flags;
+    for (const NetworkItem &item : m_networkItems)
+        flags.append(item.getIsHidden());
+    return flags;
+}

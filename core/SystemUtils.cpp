@@ -2,7 +2,14 @@
 
 #include "core/Logger.h"
 #include "core/OsReleaseInfo.h"
+#include "core/config/Configuration.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/NMActive.h"
+#include "networkmanager/NMManager.h"
+#include "networkmanager/NetworkManager.h"
 
+#include <QDBusConnection>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -150,4 +157,40 @@ bool SystemUtils::openUrl(Logger *logger, const QString &url) const
     logger->log("Unable to start the web page with firefox.  There isn't much more we can do.  (Error "
                 + QString::number(NotStartedStatus) + ")");
     return false;
+}
+
+ConnectionSettings *SystemUtils::getLiveConnectionSettings(Logger *logger, Configuration *configuration) const
+{
+    if (!logger || !configuration) {
+        qDebug() << "Input data was invalid in getLiveConnectionSettings().";
+        return nullptr;
+    }
+
+    const QString service = QStringLiteral("org.freedesktop.NetworkManager");
+    NetworkManager networkManager(logger);
+    NMManager manager(service, QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
+                      nullptr);
+    const QList<QDBusObjectPath> active = manager.activeConnections();
+    const float osVersion = configuration->getReleaseNumber();
+    logger->log("Looking at " + QString::number(active.size()) + " connection(s).");
+
+    for (const QDBusObjectPath &path : active) {
+        NMActive connection(service, path.path(), QDBusConnection::systemBus(), nullptr);
+        const QList<QDBusObjectPath> devices = connection.devices();
+        logger->log("Devices count : " + QString::number(devices.size()));
+        if (devices.isEmpty())
+            continue;
+        logger->log("First path : " + devices.first().path());
+        // Only the first device of an active connection says where it runs.
+        if (devices.first().path() != configuration->getDevicePath())
+            continue;
+
+        logger->log(QStringLiteral("Found a match!"));
+        const QString connectionPath = connection.connection().path();
+        logger->log("Connection : " + connectionPath);
+        auto settings = std::make_unique<ConnectionSettings>();
+        if (networkManager.getConnectionSettings(connectionPath, true, settings.get(), osVersion))
+            return settings.release();
+    }
+    return nullptr;
 }

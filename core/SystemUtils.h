@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class Configuration;
+class ConnectionSettings;
 class Logger;
 class XMLConfigParser;
 
@@ -44,6 +46,11 @@ public:
     // Opens the URL with xdg-open, falling back to starting Firefox. True when
     // either succeeded.
     bool openUrl(Logger *logger, const QString &url) const;
+
+    // The saved settings of the connection that NetworkManager runs on the
+    // session's chosen device, as a new record owned by the caller; null when
+    // there is none or it cannot be read.
+    ConnectionSettings *getLiveConnectionSettings(Logger *logger, Configuration *configuration) const;
 
 private:
     Paths m_paths;

@@ -1,0 +1,564 @@
+#include "networkmanager/NetworkManager.h"
+
+#include "core/Logger.h"
+#include "core/SystemUtils.h"
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/NMDevice.h"
+#include "networkmanager/NmSettingsMap.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+
+namespace {
+
+const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString NmPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString NmInterface = QStringLiteral("org.freedesktop.NetworkManager");
+
+// The newer generation: one settings service inside NetworkManager.
+const QString SettingsPath09 = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString SettingsInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+const QString ConnectionInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+
+// The older generation: separate system and user settings services.
+const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
+const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
+const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
+const QString SystemSettingsInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.System");
+const QString ConnectionInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.Connection");
+
+const QString AgentService = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
+const QString AgentInterface = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
+const QString ModifyAction = QStringLiteral("org.freedesktop.network-manager-settings.system.modify");
+
+// The setting whose additional value names the connection a profile wants.
+constexpr int ConnectionNameSection = 1;
+constexpr int ConnectionNameSettingId = 40043;
+
+bool usesNewerGeneration(float osVersion)
+{
+    return static_cast<double>(osVersion) >= 11.1;
+}
+
+bool needsPolicyKit(float osVersion)
+{
+    return static_cast<double>(osVersion) < 12.0;
+}
+
+// Where a saved connection lives: the service and the interface its object
+// answers on. The newer generation has one service whatever the caller says.
+struct ConnectionObject
+{
+    QString service;
+    QString interface;
+};
+
+ConnectionObject savedConnection(bool userService, float osVersion)
+{
+    if (usesNewerGeneration(osVersion))
+        return {NmService, ConnectionInterface09};
+    return {userService ? UserSettingsService : SystemSettingsService, ConnectionInterface08};
+}
+
+QDBusMessage callMethod(const QDBusConnection &bus, const QString &service, const QString &path,
+                        const QString &interface, const QString &method,
+                        const QList<QVariant> &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return bus.call(call, QDBus::Block);
+}
+
+bool isMethodReply(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A reply may carry no argument at all (an empty or error reply); reading its
+// first argument then gives an invalid value instead of running off the list.
+QVariant firstArgument(const QDBusMessage &reply)
+{
+    const QList<QVariant> arguments = reply.arguments();
+    return arguments.isEmpty() ? QVariant() : arguments.first();
+}
+
+bool isStructured(const QVariant &value)
+{
+    return value.userType() == qMetaTypeId<QDBusArgument>();
+}
+
+// A settings value read as text: certificate values are NUL-terminated bytes,
+// and "eap" is a list that means one method only when it has one element.
+QString valueAsText(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        const int end = bytes.indexOf('\0');
+        return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    }
+    case QMetaType::QStringList: {
+        const QStringList list = value.toStringList();
+        return list.size() == 1 ? list.first() : QString();
+    }
+    default:
+        if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+            return value.value<QDBusObjectPath>().path();
+        return value.toString();
+    }
+}
+
+// Certificate values are sent as file URLs; the record holds plain paths so
+// that writing a record that was read back does not prefix the scheme twice.
+QString certificatePathFromValue(const QVariant &value)
+{
+    const QString prefix = QStringLiteral("file://");
+    QString text = valueAsText(value);
+    if (text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    return text;
+}
+
+bool valueAsBool(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
+        return value.value<QDBusVariant>().variant().toBool();
+    if (isStructured(value))
+        return value.value<QDBusArgument>().asVariant().toBool();
+    return value.toBool();
+}
+
+// The settings dictionary of a GetSettings reply, or false when the reply
+// holds none; logs why with the given texts.
+bool readSettingsReply(const QDBusMessage &reply, NmSettingsMap *settings, Logger *logger,
+                       const QString &notStructuredText, const QString &notMapText)
+{
+    const QVariant first = firstArgument(reply);
+    if (!isStructured(first)) {
+        if (logger)
+            logger->log(notStructuredText);
+        return false;
+    }
+    const QDBusArgument argument = first.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) {
+        if (logger)
+            logger->log(notMapText);
+        return false;
+    }
+    argument >> *settings;
+    return true;
+}
+
+} // namespace
+
+NetworkManager::NetworkManager(Logger *logger)
+    : QObject(nullptr)
+    , m_watchedDevice(nullptr)
+    , m_logger(logger)
+{
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+    NmSettingsMap::registerType();
+}
+
+NetworkManager::~NetworkManager()
+{
+    delete m_watchedDevice;
+}
+
+void NetworkManager::log(const QString &text) const
+{
+    if (m_logger)
+        m_logger->log(text);
+}
+
+bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool userService,
+                                           ConnectionSettings *result, float osVersion)
+{
+    if (connectionPath.isEmpty()) {
+        log(QStringLiteral("Connection object was empty in NetworkManager::getConnectionSettings()."));
+        return false;
+    }
+    if (!result) {
+        log(QStringLiteral("resultData is NULL in NetworkManager::getConnectionSettings()."));
+        return false;
+    }
+
+    const ConnectionObject object = savedConnection(userService, osVersion);
+    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), object.service, connectionPath,
+                                          object.interface, QStringLiteral("GetSettings"));
+    if (!isMethodReply(reply)) {
+        log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
+        return false;
+    }
+
+    NmSettingsMap settings;
+    if (!readSettingsReply(reply, &settings, m_logger,
+                           QStringLiteral("Unable to convert connection response to a QDBusArgument.  "
+                                          "We won't be able to process this request!"),
+                           QStringLiteral("Network Manager didn't return a Map type as expected.  "
+                                          "We won't be able to fix the configuration!")))
+        return false;
+
+    if (settings.contains(QStringLiteral("802-11-wireless")))
+        readWirelessSettings(settings.group(QStringLiteral("802-11-wireless")), result);
+    if (settings.contains(QStringLiteral("connection")))
+        readConnectionSettings(settings.group(QStringLiteral("connection")), result);
+    if (settings.contains(QStringLiteral("802-11-wireless-security")))
+        readWirelessSecuritySettings(settings.group(QStringLiteral("802-11-wireless-security")), result);
+    if (settings.contains(QStringLiteral("802-1x")))
+        read8021xSettings(settings.group(QStringLiteral("802-1x")), result);
+    return true;
+}
+
+void NetworkManager::readWirelessSettings(const QVariantMap &group, ConnectionSettings *result)
+{
+    if (group.contains(QStringLiteral("ssid")))
+        result->setSsid(group.value(QStringLiteral("ssid")).toByteArray());
+}
+
+void NetworkManager::readConnectionSettings(const QVariantMap &group, ConnectionSettings *result)
+{
+    if (group.contains(QStringLiteral("uuid")))
+        result->setUuid(valueAsText(group.value(QStringLiteral("uuid"))));
+    if (group.contains(QStringLiteral("autoconnect")))
+        result->setAutoconnect(valueAsBool(group.value(QStringLiteral("autoconnect"))));
+    if (group.contains(QStringLiteral("id")))
+        result->setId(valueAsText(group.value(QStringLiteral("id"))));
+}
+
+void NetworkManager::readWirelessSecuritySettings(const QVariantMap &group, ConnectionSettings *result)
+{
+    if (group.contains(QStringLiteral("key-mgmt")))
+        result->setKeyMgmt(valueAsText(group.value(QStringLiteral("key-mgmt"))));
+    if (group.contains(QStringLiteral("psk")))
+        result->setPsk(valueAsText(group.value(QStringLiteral("psk"))));
+}
+
+void NetworkManager::read8021xSettings(const QVariantMap &group, ConnectionSettings *result)
+{
+    if (group.contains(QStringLiteral("eap")))
+        result->setEap(valueAsText(group.value(QStringLiteral("eap"))));
+    if (group.contains(QStringLiteral("phase2-auth")))
+        result->setPhase2Auth(valueAsText(group.value(QStringLiteral("phase2-auth"))));
+    if (group.contains(QStringLiteral("identity")))
+        result->setIdentity(valueAsText(group.value(QStringLiteral("identity"))));
+    if (group.contains(QStringLiteral("anonymous-identity")))
+        result->setAnonymousIdentity(valueAsText(group.value(QStringLiteral("anonymous-identity"))));
+    if (group.contains(QStringLiteral("ca-cert")))
+        result->setCaCert(certificatePathFromValue(group.value(QStringLiteral("ca-cert"))));
+    if (group.contains(QStringLiteral("client-cert")))
+        result->m_clientCert = certificatePathFromValue(group.value(QStringLiteral("client-cert")));
+    if (group.contains(QStringLiteral("password")))
+        result->setPassword(valueAsText(group.value(QStringLiteral("password"))));
+}
+
+bool NetworkManager::addConnection(ConnectionSettings *settings, uint windowId, float osVersion,
+                                   Configuration *configuration)
+{
+    const bool newer = usesNewerGeneration(osVersion);
+    const QString service = newer ? NmService : SystemSettingsService;
+    const QString path = newer ? SettingsPath09 : SettingsPath08;
+    const QString interface = newer ? SettingsInterface09 : SystemSettingsInterface08;
+    const QList<QVariant> arguments = settings->toNmSettingsMap(configuration);
+
+    auto recordNewPath = [this](const QDBusMessage &reply) {
+        log(QStringLiteral("Successfully wrote configuration."));
+        if (!reply.arguments().isEmpty()) {
+            m_newConnectionPath = valueAsText(reply.arguments().first());
+            log(QStringLiteral("New config path is : ") + m_newConnectionPath);
+        }
+    };
+
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusMessage reply = callMethod(bus, service, path, interface, QStringLiteral("AddConnection"), arguments);
+    if (isMethodReply(reply)) {
+        recordNewPath(reply);
+        return true;
+    }
+
+    log(QStringLiteral("Unable to write the configuration data.  (Error name : %1  Message : %2)")
+            .arg(reply.errorName(), reply.errorMessage()));
+    log(QStringLiteral("Attempting to get authorization."));
+    if (!getAuthorization(windowId, osVersion))
+        return false;
+
+    reply = callMethod(bus, service, path, interface, QStringLiteral("AddConnection"), arguments);
+    if (isMethodReply(reply)) {
+        recordNewPath(reply);
+        return true;
+    }
+    log(QStringLiteral("Unable to write the configuration data.  (Even with authorization?) (Message : %1)")
+            .arg(reply.errorMessage()));
+    return false;
+}
+
+bool NetworkManager::updateConnection(bool systemService, const QString &connectionPath,
+                                      ConnectionSettings *settings, uint windowId, float osVersion,
+                                      Configuration *configuration)
+{
+    if (connectionPath.isEmpty())
+        return false;
+    const ConnectionObject object = savedConnection(!systemService, osVersion);
+    return sendUpdate(object.service, connectionPath, object.interface,
+                      settings->toNmSettingsMap(configuration), windowId, osVersion);
+}
+
+bool NetworkManager::updateSavedConnection(bool systemService, const QString &connectionPath,
+                                           const NmSettingsMap &changes, uint windowId, float osVersion)
+{
+    if (connectionPath.isEmpty())
+        return false;
+    const ConnectionObject object = savedConnection(!systemService, osVersion);
+    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), object.service, connectionPath,
+                                          object.interface, QStringLiteral("GetSettings"));
+    if (!isMethodReply(reply)) {
+        log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
+        return false;
+    }
+    NmSettingsMap settings;
+    if (!readSettingsReply(reply, &settings, m_logger,
+                           QStringLiteral("Unable to convert connection response to a QDBusArgument.  "
+                                          "We won't be able to process this request!"),
+                           QStringLiteral("Network Manager didn't return a Map type as expected.  "
+                                          "We won't be able to fix the configuration!")))
+        return false;
+
+    for (const QString &group : changes.groupNames()) {
+        const QVariantMap values = changes.group(group);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(group, it.key(), it.value());
+    }
+    return sendUpdate(object.service, connectionPath, object.interface, {QVariant::fromValue(settings)},
+                      windowId, osVersion);
+}
+
+// Update, and once more after PolicyKit has granted the right when the refusal
+// named the action that needs it.
+bool NetworkManager::sendUpdate(const QString &service, const QString &connectionPath, const QString &interface,
+                                const QList<QVariant> &arguments, uint windowId, float osVersion)
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusMessage reply = callMethod(bus, service, connectionPath, interface, QStringLiteral("Update"), arguments);
+    if (isMethodReply(reply)) {
+        log(QStringLiteral("Successfully wrote configuration."));
+        return true;
+    }
+    log(QStringLiteral("Unable to write the configuration data.  (Message : %1)").arg(reply.errorMessage()));
+    if (!reply.errorMessage().contains(ModifyAction))
+        return false;
+
+    log(QStringLiteral("Attempting to get authorization."));
+    if (!getAuthorization(windowId, osVersion))
+        return false;
+
+    reply = callMethod(bus, service, connectionPath, interface, QStringLiteral("Update"), arguments);
+    if (isMethodReply(reply)) {
+        log(QStringLiteral("Successfully wrote configuration."));
+        return true;
+    }
+    log(QStringLiteral("Unable to write the configuration data. (Even with authorization?) (Message : %1)")
+            .arg(reply.errorMessage()));
+    return false;
+}
+
+bool NetworkManager::deleteConnection(const QString &connectionPath, bool userService, uint windowId,
+                                      float osVersion)
+{
+    if (connectionPath.isEmpty())
+        return false;
+    if (usesNewerGeneration(osVersion))
+        log(QStringLiteral("Calling 11.10 delete."));
+    const ConnectionObject object = savedConnection(userService, osVersion);
+
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    const QDBusMessage first = callMethod(bus, object.service, connectionPath, object.interface,
+                                          QStringLiteral("Delete"));
+    if (isMethodReply(first)) {
+        log(QStringLiteral("Connection deleted.  (First try)"));
+        return true;
+    }
+    if (!getAuthorization(windowId, osVersion)) {
+        log(QStringLiteral("Attempt to delete connection failed.  (Error : %1)").arg(first.errorMessage()));
+        return false;
+    }
+    const QDBusMessage second = callMethod(bus, object.service, connectionPath, object.interface,
+                                           QStringLiteral("Delete"));
+    if (isMethodReply(second)) {
+        log(QStringLiteral("Connection deleted."));
+        return true;
+    }
+    log(QStringLiteral("Attempt to delete connection failed.  (Error : %1)").arg(second.errorMessage()));
+    return false;
+}
+
+bool NetworkManager::getAuthorization(uint windowId, float osVersion)
+{
+    if (!needsPolicyKit(osVersion))
+        return true;
+
+    log(QStringLiteral("Windows ID : ") + QString::number(windowId));
+    const QList<QVariant> arguments{ModifyAction, QVariant::fromValue(windowId),
+                                    QVariant::fromValue(uint(QCoreApplication::applicationPid()))};
+    const QDBusMessage reply = callMethod(QDBusConnection::sessionBus(), AgentService, QStringLiteral("/"),
+                                          AgentInterface, QStringLiteral("ObtainAuthorization"), arguments);
+    if (!isMethodReply(reply)) {
+        log(QStringLiteral("Error calling DBus to get rights.  (Message : %1)").arg(reply.errorMessage()));
+        return false;
+    }
+    if (valueAsBool(firstArgument(reply))) {
+        log(QStringLiteral("Got rights to edit a system setting."));
+        return true;
+    }
+    log(QStringLiteral("Unable to acquire rights to edit system settings.  (Message : %1)")
+            .arg(reply.errorMessage()));
+    return false;
+}
+
+QStringList *NetworkManager::getDevices()
+{
+    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), NmService, NmPath, NmInterface,
+                                          QStringLiteral("GetDevices"));
+    if (!isMethodReply(reply)) {
+        log(QStringLiteral("Failed to get the interface list!"));
+        return nullptr;
+    }
+    const QVariant first = firstArgument(reply);
+    if (!isStructured(first)) {
+        log(QStringLiteral("Reply message didn't contain the expected values!"));
+        return nullptr;
+    }
+    const QDBusArgument argument = first.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::ArrayType) {
+        log(QStringLiteral("Didn't get the array value expected!"));
+        return nullptr;
+    }
+
+    auto *devices = new QStringList;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusObjectPath path;
+        argument >> path;
+        devices->append(path.path());
+    }
+    argument.endArray();
+    return devices;
+}
+
+void NetworkManager::watchDevice(const QString &devicePath)
+{
+    if (m_watchedDevice) {
+        log(QStringLiteral("Programming error!!!!!  Attempted to watch two devices at the same time.  "
+                           "This isn't supported!"));
+        return;
+    }
+    m_watchedDevice = new NMDevice(NmService, devicePath, QDBusConnection::systemBus(), nullptr);
+    connect(m_watchedDevice, &NMDevice::StateChanged, this, &NetworkManager::stateChange);
+}
+
+void NetworkManager::stopWatchingDevice()
+{
+    if (!m_watchedDevice) {
+        log(QStringLiteral("Programming error!!!!!  Attempted to stop watching a device when we weren't "
+                           "watching one to begin with!"));
+        return;
+    }
+    disconnect(m_watchedDevice, &NMDevice::StateChanged, this, &NetworkManager::stateChange);
+    delete m_watchedDevice;
+    m_watchedDevice = nullptr;
+}
+
+// The first IPv4 address, in the machine's list order, of the interface that
+// NetworkManager names for the device.
+bool NetworkManager::findInterfaceAddress(const QString &devicePath, quint32 *address)
+{
+    NMDevice device(NmService, devicePath, QDBusConnection::systemBus(), nullptr);
+    const QByteArray name = device.interfaceName().toLatin1();
+    log(QStringLiteral("Looking for the IP address for interface ") + QString::fromLatin1(name));
+
+    struct ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (struct ifaddrs *entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (name != entry->ifa_name)
+            continue;
+        *address = reinterpret_cast<const struct sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr;
+        found = true;
+        break;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+quint32 NetworkManager::getIp4Address(const QString &devicePath)
+{
+    quint32 networkOrder = 0;
+    if (!findInterfaceAddress(devicePath, &networkOrder))
+        return 0;
+    const quint32 address = ntohl(networkOrder);
+    log(QStringLiteral("Found IP address of ") + QString::number(address));
+    return address;
+}
+
+QString NetworkManager::getIp4AddressString(const QString &devicePath)
+{
+    quint32 networkOrder = 0;
+    if (!findInterfaceAddress(devicePath, &networkOrder))
+        return QString();
+    char text[INET_ADDRSTRLEN] = {};
+    struct in_addr address;
+    address.s_addr = networkOrder;
+    inet_ntop(AF_INET, &address, text, sizeof(text));
+    const QString dotted = QString::fromLatin1(text);
+    log(QStringLiteral("Found IP address of ") + dotted);
+    return dotted;
+}
+
+bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser)
+{
+    std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
+
+    // A network or profile index that names nothing leaves the name empty
+    // rather than reading past the lists.
+    QString desiredName;
+    const int networkIndex = configuration->getNetworkIndex();
+    if (parser && networkIndex >= 0 && networkIndex < parser->getNetworkItemCount()) {
+        const NetworkItem item = parser->getNetworkItem(networkIndex);
+        const int profileIndex = configuration->getProfileIndex();
+        if (profileIndex >= 0 && profileIndex < item.getProfileCount()) {
+            desiredName = item.getProfile(profileIndex)
+                              .getSetting(ConnectionNameSection, ConnectionNameSettingId)
+                              .getAdditionalValue();
+        }
+    }
+
+    if (!live) {
+        log(QStringLiteral("Connection settings returned from getLiveConnectionSettings() were NULL.  "
+                           "Is NetworkManager running?"));
+        return false;
+    }
+    log(QStringLiteral("Connected Network Name : %1  Desired Network Name : %2").arg(live->getId(), desiredName));
+    if (live->getId() == desiredName)
+        return true;
+    log(QStringLiteral("Active connection name '%1' does not match the desired name of '%2'.")
+            .arg(live->getId(), desiredName));
+    return false;
+}

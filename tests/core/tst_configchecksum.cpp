@@ -1,0 +1,107 @@
+#include "core/ConfigChecksum.h"
+
+#include "support/ConfigSigner.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString Sample = QStringLiteral(
+    "<?xml version=\"1.0\"?>\n<contents>\n<content>\n"
+    "  <network version=\"1\">\n    <name>Staff &amp; guests</name>\n  </network>\n"
+    "</content>\n<checksum></checksum>\n</contents>\n");
+
+QString checksumElementText(const QString &xml)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("<checksum>(.*?)</checksum>"), QRegularExpression::DotMatchesEverythingOption)
+            .match(xml, xml.indexOf(QLatin1String("</content>")));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+class TestConfigChecksum : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contentBetweenTheFirstMarkers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("both markers") << "<x><content>abc</content><y/>" << "abc";
+        QTest::newRow("first pair only") << "<content>a</content><content>b</content>" << "a";
+        QTest::newRow("no start marker starts at 8") << "0123456789</content>" << "89";
+        QTest::newRow("no end marker runs to the end") << "<content>abc" << "abc";
+        QTest::newRow("end before start runs to the end") << "</content><content>abc" << "abc";
+        QTest::newRow("start beyond the end") << "short" << "";
+        QTest::newRow("markers are case-sensitive") << "<CONTENT>ab</CONTENT>" << ">ab</CONTENT>";
+        QTest::newRow("bare ampersand written as entity")
+            << "<content>a & b &amp; c &d</content>" << "a &amp; b &amp; c &d";
+    }
+    void contentBetweenTheFirstMarkers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, content);
+        QCOMPARE(extractChecksumContent(text), content);
+    }
+
+    // Changes that must keep the checksum, and changes that must break it.
+    void checksumCoversOnlyTheContent_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("blanks") << QString(Sample).replace("  <name>", "<name>   ") << true;
+        QTest::newRow("line ends") << QString(Sample).replace("\n", "\r\n") << true;
+        QTest::newRow("entity written bare") << QString(Sample).replace(" &amp; ", " & ") << true;
+        QTest::newRow("xml declaration") << QString(Sample).replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << true;
+        QTest::newRow("after the content") << QString(Sample).replace("</contents>", "<!-- note --></contents>") << true;
+        QTest::newRow("second content block") << QString(Sample).replace("</contents>", "<content>x</content></contents>") << true;
+        QTest::newRow("a letter") << QString(Sample).replace("Staff", "Stuff") << false;
+        QTest::newRow("letter case") << QString(Sample).replace("guests", "Guests") << false;
+        QTest::newRow("non-ascii") << QString(Sample).replace("guests", QString::fromUtf8("gu\u00e9sts")) << false;
+    }
+    void checksumCoversOnlyTheContent()
+    {
+        QFETCH(QString, changed);
+        QFETCH(bool, same);
+        QCOMPARE(computeConfigChecksum(changed) == computeConfigChecksum(Sample), same);
+    }
+
+    void signerSetsTheChecksumElement_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("empty element") << Sample;
+        QTest::newRow("stale element") << QString(Sample).replace("<checksum></checksum>", "<checksum>0123</checksum>");
+        QTest::newRow("no element") << QString(Sample).replace("<checksum></checksum>", "");
+        QTest::newRow("element before the content")
+            << QString(Sample).replace("<checksum></checksum>", "").replace("<contents>\n", "<contents>\n<checksum>x</checksum>");
+    }
+    void signerSetsTheChecksumElement()
+    {
+        QFETCH(QString, xml);
+        const QString signedXml = signConfiguration(xml);
+        const QString checksum = QString::fromLatin1(computeConfigChecksum(xml));
+        QCOMPARE(signedXml.count(QLatin1String("<checksum>")), 1);
+        QVERIFY(signedXml.contains("<checksum>" + checksum + "</checksum>"));
+        QCOMPARE(computeConfigChecksum(signedXml), checksum.toLatin1());
+        QCOMPARE(signConfiguration(signedXml), signedXml);
+    }
+
+    // A fixture signed once with the default key: a change of key or algorithm
+    // would make every configuration file already issued fail its check.
+    void goldenFixture()
+    {
+        QFile file(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/checksum-golden.xml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(checksumElementText(text), QStringLiteral("30c347628f8a471e3bdaf9d949a8f26d"));
+        QCOMPARE(QString::fromLatin1(computeConfigChecksum(text)), checksumElementText(text));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConfigChecksum)
+#include "tst_configchecksum.moc"

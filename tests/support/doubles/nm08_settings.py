@@ -65,6 +65,12 @@ def AddSavedConnection(self, settings):
     return store_connection(self, settings)
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='a{sa{sv}}')
+def GetSavedSettings(_self, path):
+    '''The stored dictionary of a saved connection.'''
+    return dbusmock.get_object(path).settings
+
+
 def load_service(mock, system):
     mock.bh_connections = []
     mock.bh_next_number = 0

@@ -80,12 +80,12 @@ def _store_connection(settings_object, settings):
         raise dbus.exceptions.DBusException('connection setting not found',
                                             name=SETTINGS_IFACE + '.InvalidSetting')
     # Hide "autoconnect" from the stock code so that it does not activate the
-    # connection; the stored dictionary gets it back right after.
+    # connection; the stored dictionary (a copy) gets it back right after.
     autoconnect = group.pop('autoconnect', None)
     path = settings_object.SettingsAddConnection(settings)
-    if autoconnect is not None:
-        group['autoconnect'] = autoconnect
     connection = dbusmock.get_object(path)
+    if autoconnect is not None:
+        connection.settings['connection']['autoconnect'] = autoconnect
     connection.AddMethod(CSETTINGS_IFACE, 'Update', 'a{sa{sv}}', '', _replace_settings)
     return dbus.ObjectPath(path)
 
@@ -94,6 +94,12 @@ def _store_connection(settings_object, settings):
 def AddSavedConnection(_self, settings):
     '''Store a saved connection as if AddConnection had been called; returns its path.'''
     return _store_connection(dbusmock.get_object(SETTINGS_OBJ), settings)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='a{sa{sv}}')
+def GetSavedSettings(_self, path):
+    '''The stored dictionary of a saved connection, secrets included.'''
+    return dbusmock.get_object(path).settings
 
 
 def load(mock, parameters):

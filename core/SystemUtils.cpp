@@ -1,8 +1,10 @@
 #include "core/SystemUtils.h"
 
+#include "core/ConfigChecksum.h"
 #include "core/Logger.h"
 #include "core/OsReleaseInfo.h"
 #include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMActive.h"
 #include "networkmanager/NMManager.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -156,6 +159,26 @@ bool SystemUtils::openUrl(Logger *logger, const QString &url) const
         return true;
     logger->log("Unable to start the web page with firefox.  There isn't much more we can do.  (Error "
                 + QString::number(NotStartedStatus) + ")");
+    return false;
+}
+
+bool SystemUtils::verifyConfigChecksum(const QString &path, XMLConfigParser *parser, Logger *logger) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
+        return false;
+    }
+    // The file is read as the locale decodes it (a byte-order mark wins); line
+    // ends are left as they are, since the digest ignores them anyway.
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::System);
+    const QString text = stream.readAll();
+    file.close();
+
+    if (QString::fromLatin1(computeConfigChecksum(text)) == parser->getChecksum())
+        return true;
+    logger->log(QStringLiteral("Checksum check failed!"));
     return false;
 }
 

@@ -47,6 +47,10 @@ public:
     // either succeeded.
     bool openUrl(Logger *logger, const QString &url) const;
 
+    // True when the content of the configuration file at the path matches the
+    // checksum of the parsed document (see core/ConfigChecksum.h).
+    bool verifyConfigChecksum(const QString &path, XMLConfigParser *parser, Logger *logger) const;
+
     // The saved settings of the connection that NetworkManager runs on the
     // session's chosen device, as a new record owned by the caller; null when
     // there is none or it cannot be read.

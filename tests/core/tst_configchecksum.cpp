@@ -1,9 +1,13 @@
 #include "core/ConfigChecksum.h"
+#include "core/Logger.h"
+#include "core/SystemUtils.h"
+#include "core/config/XMLConfigParser.h"
 
 #include "support/ConfigSigner.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -26,6 +30,9 @@ QString checksumElementText(const QString &xml)
 class TestConfigChecksum : public QObject
 {
     Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
 
 private slots:
     void contentBetweenTheFirstMarkers_data()
@@ -89,6 +96,54 @@ private slots:
         QVERIFY(signedXml.contains("<checksum>" + checksum + "</checksum>"));
         QCOMPARE(computeConfigChecksum(signedXml), checksum.toLatin1());
         QCOMPARE(signConfiguration(signedXml), signedXml);
+    }
+
+    // The check as the loading thread runs it: a file on disk and the document
+    // parsed from it.
+    void verifyAgainstParsedDocument_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("ok");
+        const QString signedSample = signConfiguration(Sample);
+        const QString checksum = checksumElementText(signedSample);
+        QTest::newRow("signed") << signedSample.toUtf8() << true;
+        QTest::newRow("signed, byte-order mark and non-ascii")
+            << "\xEF\xBB\xBF" + signConfiguration(QString(Sample).replace("Staff", QString::fromUtf8("Caf\u00e9"))).toUtf8()
+            << true;
+        QTest::newRow("windows line ends") << QString(signedSample).replace("\n", "\r\n").toUtf8() << true;
+        QTest::newRow("content changed") << QString(signedSample).replace("Staff", "Stuff").toUtf8() << false;
+        QTest::newRow("upper-case checksum")
+            << QString(signedSample).replace(checksum, checksum.toUpper()).toUtf8() << false;
+        QTest::newRow("blanks around the checksum")
+            << QString(signedSample).replace(checksum, " " + checksum + "\n").toUtf8() << false;
+        QTest::newRow("no checksum element") << QString(Sample).replace("<checksum></checksum>", "").toUtf8() << false;
+    }
+    void verifyAgainstParsedDocument()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, ok);
+        const QString path = m_dir.filePath(QStringLiteral("network_config.xml"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        out.close();
+
+        Logger logger(m_dir.filePath(QStringLiteral("log")));
+        XMLConfigParser parser(&logger);
+        QVERIFY(parser.parse(path));
+        const int linesBefore = int(logger.getLines().size());
+        QCOMPARE(SystemUtils().verifyConfigChecksum(path, &parser, &logger), ok);
+        QCOMPARE(logger.getLines().mid(linesBefore),
+                 ok ? QStringList() : QStringList{QStringLiteral("Checksum check failed!")});
+    }
+
+    void verifyMissingFile()
+    {
+        Logger logger(m_dir.filePath(QStringLiteral("log")));
+        XMLConfigParser parser(&logger);
+        parser.setChecksum(QString::fromLatin1(computeConfigChecksum(Sample)));
+        QVERIFY(!SystemUtils().verifyConfigChecksum(m_dir.filePath(QStringLiteral("absent.xml")), &parser, &logger));
+        QCOMPARE(logger.getLines().last(), QStringLiteral("Unable to open configuration file for checksuming."));
     }
 
     // A fixture signed once with the default key: a change of key or algorithm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,8 +23,8 @@ public:
     {
         QString procDir = QStringLiteral("/proc/");
         QString tmpDir = QStringLiteral("/tmp/");
-        QString lsbRelease = QStringLiteral("/etc/lsb-release");
-        QString osRelease = QStringLiteral("/etc/os-release");
+        QString lsbRelease = QString::fromLatin1(OsReleaseInfo::LsbReleasePath);
+        QString osRelease = QString::fromLatin1(OsReleaseInfo::OsReleasePath);
     };
 
     SystemUtils() = default;

@@ -1,0 +1,85 @@
+#include "core/config/ConfigOption.h"
+#include "core/config/ConfigProfile.h"
+#include "core/config/Configuration.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+
+#include <QtTest>
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+    static ConfigOption option(const QString &id, const QString &value)
+    {
+        ConfigOption result;
+        result.setId(id);
+        result.setValue(value);
+        return result;
+    }
+
+private slots:
+    // The document has "300" and "301"; the item "300" (empty) and "302"; its
+    // first profile "300" and "303".
+    void lookupOptionSearchesProfileItemDocument_data()
+    {
+        QTest::addColumn<int>("network");
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("profile wins") << 0 << 0 << "300" << "profile 300";
+        QTest::newRow("item level") << 0 << 0 << "302" << "item 302";
+        QTest::newRow("document level") << 0 << 0 << "301" << "document 301";
+        QTest::newRow("nothing chosen") << -1 << -1 << "300" << "document 300";
+        QTest::newRow("stale profile index") << 0 << 5 << "303" << "";
+        QTest::newRow("empty item value skipped") << 0 << -1 << "300" << "document 300";
+        QTest::newRow("unknown id") << 0 << 0 << "999" << "";
+    }
+
+    void lookupOptionSearchesProfileItemDocument()
+    {
+        QFETCH(int, network);
+        QFETCH(int, profile);
+        QFETCH(QString, id);
+        QFETCH(QString, expected);
+
+        XMLConfigParser parser(nullptr);
+        parser.addOption(option("300", "document 300"));
+        parser.addOption(option("301", "document 301"));
+        ConfigProfile chosen(nullptr);
+        chosen.addOption(option("300", "profile 300"));
+        chosen.addOption(option("303", "profile 303"));
+        NetworkItem item(nullptr);
+        item.addOption(option("300", ""));
+        item.addOption(option("302", "item 302"));
+        item.addProfile(chosen);
+        parser.addNetworkItem(item);
+
+        Configuration configuration(nullptr);
+        configuration.setNetworkIndex(network);
+        configuration.setProfileIndex(profile);
+        QCOMPARE(configuration.lookupOption(&parser, id), expected);
+    }
+
+    void releaseNumberReadsTheVersionAsANumber_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<float>("number");
+        QTest::newRow("11.10") << "11.10" << 11.1f;
+        QTest::newRow("12.04") << "12.04" << 12.04f;
+        QTest::newRow("not a number") << "\"12\"" << 0.0f;
+    }
+
+    void releaseNumberReadsTheVersionAsANumber()
+    {
+        QFETCH(QString, version);
+        QFETCH(float, number);
+        Configuration configuration(nullptr);
+        configuration.m_osName = "Ubuntu";
+        configuration.m_osVersion = version;
+        QCOMPARE(configuration.getReleaseNumber(), number);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

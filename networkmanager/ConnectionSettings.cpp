@@ -142,8 +142,10 @@ QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
         ? QStringLiteral("private-key-password")
         : QStringLiteral("password");
     if (!m_privateKeyPassword.isEmpty()) {
+        // Secret flags are an unsigned 32-bit number on the bus; 1 means the
+        // secret belongs to an agent and is not stored by NetworkManager.
         group.insert(passwordKey, m_privateKeyPassword);
-        group.insert(QStringLiteral("private-key-password-flags"), 1);
+        group.insert(QStringLiteral("private-key-password-flags"), 1u);
     } else if (!m_password.isEmpty()) {
         group.insert(passwordKey, m_password);
     }

@@ -224,8 +224,8 @@ void TestConnectionSettings::passwordKey()
     QVERIFY(!group.contains(otherKey));
     QCOMPARE(group.contains("private-key-password-flags"), flags);
     if (flags) {
-        QCOMPARE(group.value("private-key-password-flags").userType(), int(QMetaType::Int));
-        QCOMPARE(group.value("private-key-password-flags").toInt(), 1);
+        QCOMPARE(group.value("private-key-password-flags").userType(), int(QMetaType::UInt));
+        QCOMPARE(group.value("private-key-password-flags").toUInt(), 1u);
     }
 }
 

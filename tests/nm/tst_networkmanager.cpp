@@ -327,7 +327,7 @@ void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
     QCOMPARE(dot1x.value("ca-cert").toByteArray(), certificateValue("/home/u/.certificates/ca.pem"));
     QCOMPARE(dot1x.value("private-key").toByteArray(), certificateValue("/home/u/.certificates/client.key"));
     QCOMPARE(dot1x.value("private-key-password").toString(), settings.getPrivateKeyPassword());
-    QCOMPARE(dot1x.value("private-key-password-flags").userType(), int(QMetaType::Int));
+    QCOMPARE(dot1x.value("private-key-password-flags").userType(), int(QMetaType::UInt));
     QCOMPARE(sent.group("connection").value("autoconnect").userType(), int(QMetaType::Bool));
     QCOMPARE(sent.group("802-11-wireless").value("ssid").userType(), int(QMetaType::QByteArray));
     QCOMPARE(sent.group("802-11-wireless-security").contains("auth-alg"), !isOlderGeneration());

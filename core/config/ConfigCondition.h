@@ -23,5 +23,5 @@ private:
     QString m_key;
     QString m_operator;
     QString m_value;
-    Logger *m_logger; // not owned; for the evaluation against the machine
+    [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation against the machine
 };

@@ -57,5 +57,5 @@ private:
     // step past the largest possible id cannot overflow.
     qint64 m_nextSectionId = 0;
     int m_sectionsReturned = 0;
-    Logger *m_logger; // not owned; for the evaluation of the conditions
+    [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
 };

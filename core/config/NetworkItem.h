@@ -142,5 +142,5 @@ private:
     // Indexes into m_profiles of the profiles that apply to this machine, in
     // document order. Computed on demand and kept per copy.
     QList<int> m_applicableProfiles;
-    Logger *m_logger; // not owned
+    [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
 };

@@ -8,6 +8,11 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/NMAccessPoint.h"
+#include "networkmanager/NMActive.h"
+#include "networkmanager/NMDevice.h"
+#include "networkmanager/NMDeviceWifi.h"
+#include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "support/NmDouble.h"
@@ -98,6 +103,7 @@ private slots:
     void cleanup();
 
     void deviceListInOrder();
+    void proxiesReadTheirObjects();
     void deviceListFailure();
     void watchForwardsNewState();
     void watchTwiceAndStopTwice();
@@ -209,6 +215,49 @@ void TestNetworkManager::deviceListInOrder()
     devices.reset(networkManager.getDevices());
     QVERIFY(devices);
     QCOMPARE(*devices, (QStringList{first, second}));
+}
+
+// The generated proxies against the doubles: property types as declared, the
+// one writable property, and a vanished object read as empty values.
+void TestNetworkManager::proxiesReadTheirObjects()
+{
+    const QString nm = QStringLiteral("org.freedesktop.NetworkManager");
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    NMManager manager(nm, "/org/freedesktop/NetworkManager", bus, nullptr);
+    QCOMPARE(manager.wirelessHardwareEnabled(), true);
+    QCOMPARE(manager.wirelessEnabled(), true);
+    manager.setWirelessEnabled(false);
+    QCOMPARE(manager.wirelessEnabled(), false);
+    manager.setWirelessEnabled(true);
+    QDBusPendingReply<uint> state = manager.state();
+    state.waitForFinished();
+    QCOMPARE(state.value(), isOlderGeneration() ? 3u : 70u);
+
+    const QString wlan = NmDouble::addWifiDevice("proxy0", "wlan7", isOlderGeneration() ? 3 : 30);
+    const QString ap = NmDouble::addAccessPoint(wlan, "proxyap", "Campus", 0x200);
+    NMDevice device(nm, wlan, bus, nullptr);
+    QCOMPARE(device.interfaceName(), QStringLiteral("wlan7"));
+    QCOMPARE(device.deviceType(), 2u);
+    QCOMPARE(device.managed(), true);
+    QCOMPARE(device.driver(), QStringLiteral("dbusmock"));
+    NMDeviceWifi wifi(nm, wlan, bus, nullptr);
+    QCOMPARE(wifi.wirelessCapabilities(), 255u);
+    NMAccessPoint accessPoint(nm, ap, bus, nullptr);
+    QCOMPARE(accessPoint.ssid(), QByteArray("Campus"));
+    QCOMPARE(accessPoint.strength(), uchar(80));
+
+    const QString saved = NmDouble::addSavedConnection(settingsService(), peapConnection("Proxy", "proxy"));
+    const QString activePath =
+        NmDouble::addActiveConnection({wlan}, saved, "org.freedesktop.NetworkManagerUserSettings");
+    QVERIFY(manager.activeConnections().contains(QDBusObjectPath(activePath)));
+    NMActive active(nm, activePath, bus, nullptr);
+    QCOMPARE(active.devices(), QList<QDBusObjectPath>{QDBusObjectPath(wlan)});
+    QCOMPARE(active.connection().path(), saved);
+
+    NMDevice gone(nm, "/org/freedesktop/NetworkManager/Devices/gone", bus, nullptr);
+    QCOMPARE(gone.interfaceName(), QString());
+    QCOMPARE(gone.deviceType(), 0u);
+    QCOMPARE(gone.managed(), false);
 }
 
 void TestNetworkManager::deviceListFailure()

@@ -1,0 +1,123 @@
+#include "networkmanager/settings/LinuxSSIDSetting.h"
+
+#include "core/Logger.h"
+#include "core/config/ConfigSetting.h"
+#include "core/config/Configuration.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/NetworkManager.h"
+#include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
+
+namespace {
+
+const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
+const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
+const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
+
+} // namespace
+
+LinuxSSIDSetting::LinuxSSIDSetting(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
+                                   Configuration *configuration, ConnectionSettings *connectionSettings,
+                                   int windowId)
+    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
+      m_systemSettings(new OrgFreedesktopNetworkManagerSettingsInterface(SystemSettingsService, SettingsPath08,
+                                                                         QDBusConnection::systemBus())),
+      m_userSettings(new OrgFreedesktopNetworkManagerSettingsInterface(UserSettingsService, SettingsPath08,
+                                                                       QDBusConnection::systemBus())),
+      m_windowId(windowId)
+{
+}
+
+LinuxSSIDSetting::~LinuxSSIDSetting()
+{
+    delete m_systemSettings;
+    delete m_userSettings;
+}
+
+// Also the way the configured SSID reaches the connection being written and
+// the texts that show it (except in a credentials-only pass, which keeps the
+// connection written before).
+bool LinuxSSIDSetting::check()
+{
+    NetworkManager networkManager(m_logger);
+    if (m_configuration->m_updateCredentialsOnly)
+        return true;
+
+    const float release = m_configuration->getReleaseNumber();
+    m_logger->log(QStringLiteral("Looking for SSID : ") + ssid());
+    m_connectionSettings->setSsid(ssid().toUtf8());
+    m_configuration->m_ssid = ssid();
+
+    const QStringList systemList = listConnections(m_systemSettings);
+    const QStringList userList = listConnections(m_userSettings);
+    ConnectionSettings saved;
+    for (const bool userService : {false, true}) {
+        for (const QString &path : userService ? userList : systemList) {
+            saved.reset();
+            if (networkManager.getConnectionSettings(path, userService, &saved, release) && matches(saved))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Each match is deleted through the service that listed it, system ones first.
+void LinuxSSIDSetting::fix()
+{
+    NetworkManager networkManager(m_logger);
+    const float release = m_configuration->getReleaseNumber();
+    const QStringList systemList = listConnections(m_systemSettings);
+    const QStringList userList = listConnections(m_userSettings);
+    m_logger->log(QStringLiteral("Looking for '") + ssid() + QStringLiteral("' in the configuration."));
+
+    ConnectionSettings saved;
+    for (const bool userService : {false, true}) {
+        for (const QString &path : userService ? userList : systemList) {
+            if (path.isEmpty())
+                continue;
+            saved.reset();
+            if (!networkManager.getConnectionSettings(path, userService, &saved, release) || !matches(saved))
+                continue;
+            m_logger->log(QStringLiteral("Deleted configuration for an SSID with the same name."));
+            networkManager.deleteConnection(path, userService, static_cast<uint>(m_windowId), release);
+        }
+    }
+}
+
+bool LinuxSSIDSetting::canFix()
+{
+    return true;
+}
+
+// A list that cannot be read counts as empty: on a newer system these services
+// do not exist at all.
+QStringList LinuxSSIDSetting::listConnections(OrgFreedesktopNetworkManagerSettingsInterface *service)
+{
+    QDBusPendingReply<QList<QDBusObjectPath>> reply = service->ListConnections();
+    reply.waitForFinished();
+    QStringList paths;
+    if (reply.isError())
+        return paths;
+    for (const QDBusObjectPath &path : reply.value())
+        paths.append(path.path());
+    return paths;
+}
+
+// Saved SSIDs are compared as Latin-1 text up to their first zero byte; only
+// connections that would join the network by themselves count.
+bool LinuxSSIDSetting::matches(const ConnectionSettings &saved) const
+{
+    QByteArray savedSsid = saved.getSsid();
+    const int end = savedSsid.indexOf('\0');
+    if (end >= 0)
+        savedSsid.truncate(end);
+    return saved.getAutoconnect() && QString::fromLatin1(savedSsid) == ssid();
+}
+
+QString LinuxSSIDSetting::ssid() const
+{
+    return m_setting->getAdditionalValue();
+}

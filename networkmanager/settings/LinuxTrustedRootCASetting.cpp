@@ -1,0 +1,202 @@
+#include "networkmanager/settings/LinuxTrustedRootCASetting.h"
+
+#include "core/Logger.h"
+#include "core/SystemUtils.h"
+#include "core/config/ConfigSetting.h"
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/ConnectionSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Used when the chosen network has no usable name.
+const QString DefaultFileStem = QStringLiteral("connectionCertificate");
+
+} // namespace
+
+LinuxTrustedRootCASetting::LinuxTrustedRootCASetting(ConfigSetting *setting, Logger *logger,
+                                                     XMLConfigParser *parser, Configuration *configuration,
+                                                     ConnectionSettings *connectionSettings)
+    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
+      m_done(false)
+{
+}
+
+bool LinuxTrustedRootCASetting::check()
+{
+    return m_done;
+}
+
+void LinuxTrustedRootCASetting::fix()
+{
+    m_done = installCertificate();
+}
+
+bool LinuxTrustedRootCASetting::canFix()
+{
+    return true;
+}
+
+// The network name comes from the administrator's file and ends up in a path:
+// it must stay one file name inside ~/.certificates. Removing "/" is enough for
+// that, since the caller always appends "-CA.pem" or "-CA.der" to the stem.
+QString LinuxTrustedRootCASetting::certificateFileStem(const QString &networkName)
+{
+    QString stem = SystemUtils().stripSpecialChars(networkName);
+    stem.remove(QLatin1Char('/'));
+    stem.remove(QChar(0));
+    if (stem.isEmpty() || stem == QLatin1String(".") || stem == QLatin1String(".."))
+        return DefaultFileStem;
+    return stem;
+}
+
+bool LinuxTrustedRootCASetting::installCertificate()
+{
+    m_logger->log(QStringLiteral("Checking root CA settings..."));
+
+    const QString pemText = m_setting->getUnenforcedValue();
+    if (pemText.isEmpty()) {
+        m_logger->log(QStringLiteral("No certificate data was provided in the configuration!?"));
+        return false;
+    }
+
+    const QString fingerprint = m_setting->getAdditionalValue();
+    if (m_connectionSettings->hasInstalledCaFingerprint(fingerprint)) {
+        m_logger->log(QStringLiteral("Certificate with fingerprint '") + fingerprint
+                      + QStringLiteral("' is already installed.  Moving on..."));
+        return true;
+    }
+
+    // An empty HOME would put the directory at the file system's root.
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        m_logger->log(QStringLiteral("Unable to get users home directory!"));
+        return false;
+    }
+    const QString home = QDir::homePath();
+    m_logger->log(QStringLiteral("User's home directory is : ") + home);
+
+    const QString directory = home + QStringLiteral("/.certificates");
+    if (!makeCertificateDirectory(directory))
+        return false;
+    m_logger->log(QStringLiteral("Will write certificates to : ") + directory);
+    logPathPermissions(directory);
+
+    const QString name = networkName();
+    const QString stem = certificateFileStem(name);
+    const QString pemPath = directory + QLatin1Char('/') + stem + QStringLiteral("-CA.pem");
+    const QString derPath = directory + QLatin1Char('/') + stem + QStringLiteral("-CA.der");
+    if (name.isEmpty())
+        m_logger->log(QStringLiteral("WARNING : Unable to determine the connection name at this point in the "
+                                     "program.  The new certificate may overwrite an older one!!!"));
+
+    m_logger->log(QStringLiteral("Installing root CA certificate #")
+                  + QString::number(m_connectionSettings->m_installedCaCount + 1));
+    if (!writePemFile(pemPath))
+        return false;
+    m_connectionSettings->m_installedCaCount++;
+
+    // The DER form holds only the first certificate of the file, so with
+    // several root CAs the connection has to trust the PEM file.
+    QString chosenPath = pemPath;
+    if (!convertToDer(pemPath, derPath))
+        m_logger->log(QStringLiteral("Unable to convert the certificate to DER format.  "
+                                     "Will attempt to use PEM format."));
+    else if (m_connectionSettings->m_installedCaCount == 1)
+        chosenPath = derPath;
+    else
+        m_logger->log(QStringLiteral("Multiple root CAs.  Using PEM format."));
+
+    m_connectionSettings->setCaCert(chosenPath);
+    m_connectionSettings->addInstalledCaFingerprint(fingerprint);
+    return true;
+}
+
+// Bounds-checked: the worker sets the network index first, but a setting run
+// without a chosen network simply gets the default file name.
+QString LinuxTrustedRootCASetting::networkName() const
+{
+    const int index = m_configuration->getNetworkIndex();
+    if (index < 0 || index >= m_parser->getNetworkItemCount())
+        return QString();
+    return m_parser->getNetworkItem(index).getName();
+}
+
+// An existing directory is kept as it is, mode included.
+bool LinuxTrustedRootCASetting::makeCertificateDirectory(const QString &directory)
+{
+    if (::mkdir(QFile::encodeName(directory).constData(), 0700) == 0 || errno == EEXIST)
+        return true;
+    m_logger->log(QStringLiteral("Failed to create directory for certificates!"));
+    return false;
+}
+
+// The first root CA of a run replaces the file; later ones are appended.
+bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
+{
+    QFile file(pemPath);
+    if (m_connectionSettings->m_installedCaCount > 0) {
+        m_logger->log(QStringLiteral("Will append to the certificate file at : ") + pemPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_logger->log(QStringLiteral("Unable to append to existing certificate file."));
+            logPathPermissions(pemPath);
+            return false;
+        }
+    } else {
+        m_logger->log(QStringLiteral("Will create new certificate file at : ") + pemPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_logger->log(QStringLiteral("Unable to create the certificate file."));
+            logPathPermissions(pemPath);
+            return false;
+        }
+    }
+    file.write(m_setting->getUnenforcedValue().toLocal8Bit() + '\n');
+    file.close();
+    return true;
+}
+
+// openssl is started directly with each path as one argument, so nothing in a
+// path is ever read by a shell.
+bool LinuxTrustedRootCASetting::convertToDer(const QString &pemPath, const QString &derPath)
+{
+    m_logger->log(QStringLiteral("openssl x509 -inform PEM -in \"%1\" -outform DER -out \"%2\"")
+                      .arg(pemPath, derPath));
+
+    QProcess openssl;
+    openssl.setStandardInputFile(QProcess::nullDevice());
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"), QStringLiteral("-in"),
+                   pemPath, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), derPath});
+    if (!openssl.waitForStarted(-1) || !openssl.waitForFinished(-1))
+        return false;
+    return openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+void LinuxTrustedRootCASetting::logPathPermissions(const QString &path)
+{
+    m_logger->log(QStringLiteral("Perms and ownership for : ") + path);
+    m_logger->log(QStringLiteral("    - Current user ID : ") + QString::number(getuid()));
+
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        m_logger->log(QStringLiteral("Unable to stat path : ") + path);
+        return;
+    }
+    m_logger->log(QStringLiteral("    - Path owned by UID : ") + QString::number(status.st_uid));
+    if (status.st_mode & S_IRUSR)
+        m_logger->log(QStringLiteral("    - Owner has read permission."));
+    if (status.st_mode & S_IWUSR)
+        m_logger->log(QStringLiteral("    - Owner has write permission."));
+    if (status.st_mode & S_IXUSR)
+        m_logger->log(QStringLiteral("    - Owner has execute permission."));
+}

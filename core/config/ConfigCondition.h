@@ -5,8 +5,12 @@
 class Logger;
 
 // One "condition" element of a profile: a key ("OS", "VERSION", "TYPE"), an
-// operator and the value to compare the machine with. Whether it holds for this
-// machine is decided elsewhere; the record only carries the three texts.
+// operator and the value to compare the machine with.
+//
+// evaluate() and its parts answer 1 when the condition holds, 0 when it does
+// not (or the release files cannot be read) and -1 when it cannot be decided
+// (unknown key, operator or value, or a version that is not a number). Nothing
+// is cached: every evaluation reads the release file or asks NetworkManager.
 class ConfigCondition
 {
 public:
@@ -19,9 +23,22 @@ public:
     QString getValue() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
+    int evaluate() const;
+    int evaluateOs() const;
+    int evaluateVersion() const;
+    int evaluateType() const;
+
+    // The release files that "OS" and "VERSION" conditions read; the system's
+    // unless tests point them at files of their own. Set it before any
+    // evaluation starts, on any thread.
+    static void setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath);
+
 private:
+    bool readRelease(QString *name, QString *version) const;
+    void log(const QString &text) const;
+
     QString m_key;
     QString m_operator;
     QString m_value;
-    [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation against the machine
+    Logger *m_logger; // not owned
 };

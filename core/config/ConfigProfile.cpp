@@ -4,6 +4,24 @@
 
 ConfigProfile::ConfigProfile(Logger *logger) : m_logger(logger) {}
 
+bool ConfigProfile::isApplicable() const
+{
+    for (const ConfigCondition &condition : m_conditions) {
+        if (condition.evaluate() != 1)
+            return false;
+    }
+    return true;
+}
+
+QString ConfigProfile::getTypeConditionValue() const
+{
+    for (const ConfigCondition &condition : m_conditions) {
+        if (condition.getKey() == QLatin1String("TYPE"))
+            return condition.getValue();
+    }
+    return QString();
+}
+
 void ConfigProfile::resetSectionIterator()
 {
     m_nextSectionId = 0;

@@ -39,6 +39,12 @@ public:
     ConfigCondition getCondition(int index) const { return m_conditions.at(index); }
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
+    // Whether every condition holds for this machine (a profile without
+    // conditions applies). Stops at the first condition that does not hold.
+    bool isApplicable() const;
+    // The value of the first "TYPE" condition; empty when there is none.
+    QString getTypeConditionValue() const;
+
     void resetSectionIterator();
     ConfigSection getNextSection();
     ConfigSetting getSetting(int sectionNumber, int settingId) const;

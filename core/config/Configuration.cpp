@@ -1,9 +1,57 @@
 #include "core/config/Configuration.h"
 
+#include "core/Logger.h"
 #include "core/OsReleaseInfo.h"
 #include "core/config/XMLConfigParser.h"
+#include "networkmanager/NMDevice.h"
+#include "networkmanager/NetworkManager.h"
 
+#include <QDBusConnection>
 #include <QMutexLocker>
+
+#include <memory>
+
+namespace {
+
+const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
+
+// NetworkManager's device state that means the device is up with its link.
+constexpr uint LinkState = 8;
+
+// Device properties read afresh for every question; a property that cannot be
+// read gives 0 or an empty text, so a vanished device is of no kind and has no
+// name.
+uint deviceType(const QString &path)
+{
+    return NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType();
+}
+
+uint deviceState(const QString &path)
+{
+    return NMDevice(NmService, path, QDBusConnection::systemBus()).state();
+}
+
+QString interfaceName(const QString &path)
+{
+    return NMDevice(NmService, path, QDBusConnection::systemBus()).interfaceName();
+}
+
+// Not unset, not the broadcast address and not a link-local (169.254/16) one.
+bool isUsableAddress(quint32 address)
+{
+    return address != 0 && address != 0xFFFFFFFFu && (address & 0xFFFF0000u) != 0xA9FE0000u;
+}
+
+// The top bits of an address; bits beyond 32 add nothing. Computed in 64 bits
+// so that a full /32 mask needs no shift by the width of the type.
+quint32 maskOfLength(int bits)
+{
+    if (bits <= 0)
+        return 0;
+    return quint32(0xFFFFFFFFull << (32 - qMin(bits, 32)));
+}
+
+} // namespace
 
 Configuration::Configuration(Logger *logger) : m_logger(logger) {}
 
@@ -69,4 +117,211 @@ void Configuration::loadOsRelease()
         m_osName = QString::fromLatin1(info.getName());
     if (m_osVersion.isEmpty())
         m_osVersion = QString::fromLatin1(info.getVersion());
+}
+
+void Configuration::log(const QString &text) const
+{
+    if (m_logger)
+        m_logger->log(text);
+}
+
+int Configuration::countDevicesOfType(uint type)
+{
+    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    if (!devices) {
+        log(QStringLiteral("getDevices() returned a NULL pointer!"));
+        return 0;
+    }
+    int count = 0;
+    for (const QString &path : std::as_const(*devices)) {
+        if (!path.isEmpty() && deviceType(path) == type)
+            ++count;
+    }
+    return count;
+}
+
+QString Configuration::getInterfaceName()
+{
+    return interfaceName(m_devicePath);
+}
+
+int Configuration::getDeviceType(const QString &devicePath)
+{
+    if (devicePath.isEmpty())
+        return -1;
+    return int(deviceType(devicePath));
+}
+
+QStringList Configuration::getInterfaceNames(const QString &kind)
+{
+    return devicesOfKind(kind, false, QStringLiteral("Attempt to get interface list returned NULL!"));
+}
+
+QStringList Configuration::getDevicePathsOfType(const QString &kind)
+{
+    return devicesOfKind(kind, true, QStringLiteral("Attempt to get interface list information returned NULL!"));
+}
+
+// The interface names or the object paths of the devices of kind "1" or "2".
+QStringList Configuration::devicesOfKind(const QString &kind, bool paths, const QString &noListMessage)
+{
+    uint type = 0;
+    if (kind == QLatin1String("1")) {
+        type = 1;
+    } else if (kind == QLatin1String("2")) {
+        type = 2;
+    } else {
+        log(QStringLiteral("Unknown interface type '") + kind + QStringLiteral("'."));
+        return QStringList();
+    }
+
+    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    if (!devices) {
+        log(noListMessage);
+        return QStringList();
+    }
+    QStringList result;
+    for (const QString &path : std::as_const(*devices)) {
+        if (path.isEmpty() || deviceType(path) != type)
+            continue;
+        result.append(paths ? path : interfaceName(path));
+    }
+    return result;
+}
+
+void Configuration::selectInterface(const QString &name)
+{
+    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    if (!devices) {
+        log(QStringLiteral("Attempt to get interface list returned NULL!"));
+        return;
+    }
+    for (const QString &path : std::as_const(*devices)) {
+        if (path.isEmpty() || interfaceName(path) != name)
+            continue;
+        m_devicePath = path;
+        const uint type = deviceType(path);
+        m_interfaceType = (type == 1 || type == 2) ? QString::number(type) : QStringLiteral("0");
+        return;
+    }
+}
+
+quint32 Configuration::readIp4Address(const QString &devicePath)
+{
+    return NetworkManager(m_logger).getIp4Address(devicePath);
+}
+
+QStringList Configuration::autodetectDevices(const QString &subnets, const QString &kindText)
+{
+    bool ok = false;
+    const int kind = kindText.toInt(&ok, 10);
+    if (!ok) {
+        log(QStringLiteral("Unable to convert string version of interface type to an integer."));
+        return QStringList();
+    }
+    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    if (!devices) {
+        log(QStringLiteral("Attempt to get interface list returned NULL."));
+        return QStringList();
+    }
+
+    // Devices of the kind that have link.
+    QStringList linked;
+    for (const QString &path : std::as_const(*devices)) {
+        if (path.isEmpty())
+            continue;
+        log(QStringLiteral("Interface : ") + path + QStringLiteral(" is in state ")
+            + QString::number(deviceState(path)));
+        const uint type = deviceType(path);
+        if ((kind == 5 || type == uint(kind)) && deviceState(path) == LinkState) {
+            log(QStringLiteral("Found interface ") + path + QStringLiteral(" with link!"));
+            linked.append(path);
+        }
+    }
+    if (linked.size() == 1)
+        log(QStringLiteral("Only found one interface with link.  This must be it."));
+    if (linked.size() <= 1)
+        return linked;
+
+    // Among several, those with an address that can carry traffic.
+    QStringList addressed;
+    for (const QString &path : std::as_const(linked)) {
+        const quint32 address = readIp4Address(path);
+        log(QStringLiteral("Got interface IP address of ") + QString::number(address));
+        if (isUsableAddress(address))
+            addressed.append(path);
+    }
+    if (addressed.size() <= 1)
+        return addressed;
+
+    // Among several, those inside one of the network's subnets.
+    const QList<Subnet> parsed = parseSubnets(subnets);
+    QStringList matched;
+    for (const QString &path : std::as_const(addressed)) {
+        const quint32 address = readIp4Address(path);
+        if (!isUsableAddress(address))
+            continue;
+        bool matches = false;
+        for (const Subnet &subnet : parsed) {
+            if ((address & subnet.mask) == subnet.value) {
+                log(QStringLiteral("Object ") + path + QStringLiteral(" matches subnets clause."));
+                matches = true;
+            }
+        }
+        if (matches)
+            matched.append(path);
+    }
+    return matched.isEmpty() ? addressed : matched;
+}
+
+QList<Configuration::Subnet> Configuration::parseSubnets(const QString &subnets) const
+{
+    QList<Subnet> result;
+    if (subnets.isEmpty())
+        return result;
+
+    const QStringList entries = subnets.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (const QString &entry : entries) {
+        QStringList octets = entry.split(QLatin1Char('.'));
+        if (octets.size() != 4) {
+            log(QStringLiteral("The subnet ") + entry
+                + QStringLiteral(" wasn't a fully formed subnet of the format x.x.x.x/y."));
+            continue;
+        }
+        octets[3] = octets[3].section(QLatin1Char('/'), 0, 0);
+        quint32 value = 0;
+        bool converted = true;
+        for (const QString &octet : std::as_const(octets)) {
+            bool ok = false;
+            const int number = octet.toInt(&ok, 10);
+            if (!ok) {
+                log(QStringLiteral("Unable to convert '") + octet + QStringLiteral("' to an int!"));
+                converted = false;
+                break;
+            }
+            // Octets are not range-checked: a number above 255 spills into
+            // the neighbouring bits.
+            value = (value << 8) | quint32(number);
+        }
+        if (!converted)
+            continue;
+
+        const QStringList parts = entry.split(QLatin1Char('/'));
+        if (parts.size() != 2) {
+            log(QStringLiteral("The subnet was missing the mask compoenent!"));
+            continue;
+        }
+        bool ok = false;
+        const int bits = parts.at(1).toInt(&ok, 10);
+        if (!ok) {
+            log(QStringLiteral("Unable to convert the mask value of '") + parts.at(1)
+                + QStringLiteral("' to an int!"));
+            continue;
+        }
+        const quint32 mask = maskOfLength(bits);
+        value &= mask;
+        log(QStringLiteral("Converted subnet address/mask to ") + QString::number(qint32(value)));
+        result.append({value, mask});
+    }
+    return result;
 }

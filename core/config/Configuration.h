@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class HardwareConfig;
 class Logger;
@@ -54,6 +56,39 @@ public:
     // generation: a text that is not a number counts as 0.
     float getReleaseNumber();
 
+    // Device queries. Each asks NetworkManager afresh over the system bus;
+    // kinds are NetworkManager device types, 1 Ethernet and 2 Wi-Fi ("1" and
+    // "2" as text). When NetworkManager cannot be asked they find nothing.
+    int countDevicesOfType(uint type);
+    bool hasWirelessDevice() { return countDevicesOfType(2) > 0; }
+    bool hasWiredDevice() { return countDevicesOfType(1) > 0; }
+    // The interface name of the device at m_devicePath.
+    QString getInterfaceName();
+    // The device's NetworkManager type; -1 for an empty path, 0 when unreadable.
+    int getDeviceType(const QString &devicePath);
+    QStringList getInterfaceNames(const QString &kind);
+    QStringList getDevicePathsOfType(const QString &kind);
+    // Makes the device with that interface name the chosen one (m_devicePath,
+    // m_interfaceType "1", "2" or "0"); nothing changes when none has it.
+    void selectInterface(const QString &interfaceName);
+
+    // One entry of a network's "subnets" attribute: the address with only its
+    // top mask bits kept, and that mask.
+    struct Subnet
+    {
+        quint32 value;
+        quint32 mask;
+    };
+
+    // The devices of the kind (decimal text; 5 accepts any device type) that
+    // best fit the network: those with link; among several, those with a
+    // usable IPv4 address; among several of those, the ones inside one of the
+    // subnets (all of them when none is).
+    QStringList autodetectDevices(const QString &subnets, const QString &kind);
+    // The well-formed entries of a "subnets" text ("a.b.c.d/n;..."); the others
+    // are logged and skipped.
+    QList<Subnet> parseSubnets(const QString &subnets) const;
+
     QString m_devicePath;
     QString m_interfaceType;
     QString m_userName;
@@ -82,8 +117,15 @@ public:
     HardwareConfig *m_hardwareConfig = nullptr;
     Logger *m_logger = nullptr;
 
+protected:
+    // The IPv4 address of the device's interface in host byte order, 0 for
+    // none. Tests stand in for the machine's interfaces here.
+    virtual quint32 readIp4Address(const QString &devicePath);
+
 private:
     void loadOsRelease();
+    void log(const QString &text) const;
+    QStringList devicesOfKind(const QString &kind, bool paths, const QString &noListMessage);
 
     // The new connection's path is written by the settings worker and by the
     // configuration page's new-connection hand-shake, possibly at once.

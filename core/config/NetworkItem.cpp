@@ -13,3 +13,24 @@ void NetworkItem::setRegistrationBehavior(const QString &text)
 {
     m_registrationBehavior = text.toInt(nullptr, 10);
 }
+
+bool NetworkItem::findApplicableProfiles()
+{
+    m_applicableProfiles.clear();
+    for (int i = 0; i < m_profiles.size(); ++i) {
+        if (m_profiles.at(i).isApplicable())
+            m_applicableProfiles.append(i);
+    }
+    return !m_applicableProfiles.isEmpty();
+}
+
+int NetworkItem::findProfileIndexForType(const QString &interfaceType)
+{
+    if (m_applicableProfiles.isEmpty())
+        findApplicableProfiles();
+    for (int index : std::as_const(m_applicableProfiles)) {
+        if (m_profiles.at(index).getTypeConditionValue() == interfaceType)
+            return index;
+    }
+    return -1;
+}

@@ -100,6 +100,15 @@ public:
     ConfigProfile getProfile(int index) const { return m_profiles.at(index); }
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
+    // Re-evaluates which profiles apply to this machine; true when any does.
+    bool findApplicableProfiles();
+    // Index into the full profile list of the first applicable profile whose
+    // "TYPE" condition value is exactly the interface type ("1" wired, "2"
+    // wireless); -1 when none. Evaluates the conditions when no applicable
+    // profile is known yet.
+    int findProfileIndexForType(const QString &interfaceType);
+    bool hasProfileForType(const QString &interfaceType) { return findProfileIndexForType(interfaceType) != -1; }
+
 private:
     bool m_isDefault = false;
     bool m_fixAutomatically = true;

@@ -1,0 +1,125 @@
+#include "core/config/ConfigCondition.h"
+
+#include "core/Logger.h"
+#include "core/OsReleaseInfo.h"
+#include "core/config/Configuration.h"
+
+namespace {
+
+struct ReleaseFiles
+{
+    QString lsbRelease = QString::fromLatin1(OsReleaseInfo::LsbReleasePath);
+    QString osRelease = QString::fromLatin1(OsReleaseInfo::OsReleasePath);
+};
+
+ReleaseFiles &releaseFiles()
+{
+    static ReleaseFiles files;
+    return files;
+}
+
+const QString Equal = QStringLiteral("EQ");
+const QString NotEqual = QStringLiteral("NE");
+
+} // namespace
+
+void ConfigCondition::setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath)
+{
+    releaseFiles().lsbRelease = lsbReleasePath;
+    releaseFiles().osRelease = osReleasePath;
+}
+
+int ConfigCondition::evaluate() const
+{
+    if (m_key == QLatin1String("OS"))
+        return evaluateOs();
+    if (m_key == QLatin1String("VERSION"))
+        return evaluateVersion();
+    if (m_key == QLatin1String("TYPE"))
+        return evaluateType();
+    return -1;
+}
+
+int ConfigCondition::evaluateOs() const
+{
+    QString name;
+    if (!readRelease(&name, nullptr))
+        return 0;
+    const bool same = m_value.toLower() == name.toLower();
+    if (m_operator == Equal)
+        return same ? 1 : 0;
+    if (m_operator == NotEqual)
+        return same ? 0 : 1;
+    return -1;
+}
+
+int ConfigCondition::evaluateVersion() const
+{
+    QString version;
+    if (!readRelease(nullptr, &version))
+        return 0;
+    if (m_operator == Equal)
+        return version == m_value ? 1 : 0;
+    if (m_operator == NotEqual)
+        return version == m_value ? 0 : 1;
+
+    const bool greater = m_operator == QLatin1String("GT");
+    if (!greater && m_operator != QLatin1String("GE"))
+        return -1;
+    bool ok = false;
+    const float machine = version.toFloat(&ok);
+    if (!ok) {
+        log(QStringLiteral("Couldn't convert OS version to float for comparison."));
+        return -1;
+    }
+    const float wanted = m_value.toFloat(&ok);
+    if (!ok) {
+        log(QStringLiteral("Couldn't convert the OS version in the config to float for comparison."));
+        return -1;
+    }
+    // Comparisons with a not-a-number value are false, so they give 0.
+    return (greater ? machine > wanted : machine >= wanted) ? 1 : 0;
+}
+
+// Only the adapter kinds NetworkManager reports count; a machine where it
+// cannot be asked has none.
+int ConfigCondition::evaluateType() const
+{
+    const bool wired = m_value == QLatin1String("1");
+    const bool wireless = m_value == QLatin1String("2");
+    const bool either = m_value == QLatin1String("5");
+    if (!wired && !wireless && !either)
+        return -1;
+    if (m_operator != Equal && m_operator != NotEqual)
+        return -1;
+
+    Configuration devices(m_logger);
+    bool present = false;
+    if (wired)
+        present = devices.hasWiredDevice();
+    else if (wireless)
+        present = devices.hasWirelessDevice();
+    else
+        present = devices.hasWiredDevice() || devices.hasWirelessDevice();
+    if (m_operator == Equal)
+        return present ? 1 : 0;
+    return present ? 0 : 1;
+}
+
+bool ConfigCondition::readRelease(QString *name, QString *version) const
+{
+    OsReleaseInfo info(m_logger, releaseFiles().lsbRelease, releaseFiles().osRelease);
+    if (!info.read())
+        return false;
+    if (name)
+        *name = QString::fromLatin1(info.getName());
+    if (version)
+        *version = QString::fromLatin1(info.getVersion());
+    return true;
+}
+
+void ConfigCondition::log(const QString &text) const
+{
+    if (m_logger)
+        m_logger->log(text);
+}

@@ -1,0 +1,47 @@
+#include "core/config/RoutingRule.h"
+
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+#include "core/config/InterfaceChooser.h"
+#include "core/config/XMLConfigParser.h"
+
+namespace RoutingRule {
+
+int nextPageForNetwork(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
+{
+    InterfaceChooser chooser(parser, configuration, logger);
+    switch (chooser.chooseInterface()) {
+    case InterfaceChooser::AskUser:
+        return AdapterPage;
+    case InterfaceChooser::Chosen:
+        return nextPageForInterface(parser, configuration, logger);
+    default:
+        return BadConfigurationPage;
+    }
+}
+
+int nextPageForInterface(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
+{
+    // The log drops the trailing newlines.
+    logger->log(QStringLiteral("Int type : ") + configuration->getInterfaceType() + QStringLiteral("\n"));
+
+    const int networkIndex = configuration->getNetworkIndex();
+    int profileIndex = -1;
+    NetworkItem item(logger);
+    if (networkIndex >= 0 && networkIndex < parser->getNetworkItemCount()) {
+        item = parser->getNetworkItem(networkIndex);
+        profileIndex = item.findProfileIndexForType(configuration->getInterfaceType());
+    }
+    configuration->setProfileIndex(profileIndex);
+    logger->log(QStringLiteral("Set profile index : ") + QString::number(profileIndex) + QStringLiteral("\n"));
+
+    if (profileIndex < 0) {
+        logger->log(QStringLiteral("No profile found to go to!  Showing an error."));
+        return BadConfigurationPage;
+    }
+    if (!item.getMessage().isEmpty())
+        return MessagePage;
+    return item.getProfile(profileIndex).getShowPreCreds() == 1 ? CredentialsPage : ConfigurationPage;
+}
+
+} // namespace RoutingRule

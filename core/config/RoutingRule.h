@@ -1,0 +1,33 @@
+#pragma once
+
+class Configuration;
+class Logger;
+class XMLConfigParser;
+
+// The one rule that turns a chosen network into the next wizard page. The
+// configuration-loading thread, the network list page and the "next network"
+// completions of the configuration and authentication pages call
+// nextPageForNetwork; the adapter page, once the user has picked an interface,
+// calls nextPageForInterface.
+namespace RoutingRule {
+
+// Page numbers the rule leads to.
+constexpr int AdapterPage = 2;
+constexpr int MessagePage = 3;
+constexpr int CredentialsPage = 4;
+constexpr int ConfigurationPage = 5;
+constexpr int BadConfigurationPage = 9;
+
+// For the network at configuration->getNetworkIndex(): chooses the interface
+// (InterfaceChooser), then continues as nextPageForInterface. Leaves the
+// device path, interface type and profile index in the session state.
+int nextPageForNetwork(XMLConfigParser *parser, Configuration *configuration, Logger *logger);
+
+// With the interface type already in the session state: chooses the profile
+// for it (stored as the profile index) and returns the message page when the
+// network has a message, else the credentials page when the profile asks for
+// them first, else the configuration page; the bad-configuration page when no
+// applicable profile fits the interface type.
+int nextPageForInterface(XMLConfigParser *parser, Configuration *configuration, Logger *logger);
+
+} // namespace RoutingRule

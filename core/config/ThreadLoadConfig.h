@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QThread>
+
+class Configuration;
+class Logger;
+class XMLConfigParser;
+
+// The worker of the first wizard page: refreshes the machine description,
+// reads network_config.xml from the application's directory into the
+// document, verifies its checksum, counts the networks that apply to this
+// machine and are not hidden, and when exactly one does, selects it and routes
+// it to the next page (RoutingRule). Results are read after finished().
+class ThreadLoadConfig : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Error codes.
+    static constexpr int NoError = 0;
+    static constexpr int UnreadableFile = -1;    // missing or not a valid configuration
+    static constexpr int NoApplicableNetwork = -2; // none applies that is not hidden
+
+    ThreadLoadConfig(XMLConfigParser *parser, Configuration *configuration, Logger *logger);
+    ~ThreadLoadConfig() override;
+
+    int getNextPage() const { return m_nextPage; }
+    int getErrorCode() const { return m_errorCode; }
+    bool getChecksumOk() const { return m_checksumOk; }
+
+protected:
+    void run() override;
+
+private:
+    XMLConfigParser *m_parser;       // not owned
+    Logger *m_logger;                // not owned
+    Configuration *m_configuration; // not owned
+    int m_nextPage = 0;
+    int m_errorCode = NoError;
+    bool m_checksumOk = true;
+};

@@ -3,24 +3,30 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class Logger;
 class NicData;
 class OsReleaseInfo;
 
 // Describes this machine to the enrollment server and to the variable
-// expansion: operating system, hardware, network adapters and the two ids the
-// machine reports under. Empty until gather() runs.
+// expansion: operating system, hardware, network adapters with their wireless
+// capabilities, and the client and session ids the machine reports under.
+// Empty until gather() runs; gather() runs on the configuration-loading thread,
+// the getters on the GUI thread once that thread has finished.
 class HardwareConfig : public QObject
 {
     Q_OBJECT
 
 public:
     explicit HardwareConfig(Logger *logger);
-    // Reads the fixed system files below another root directory; tests use it.
+    // Reads the fixed system files (release files, /sys/class/dmi/id, /proc,
+    // the D-Bus machine id) below another root directory; tests use it.
     HardwareConfig(Logger *logger, const QString &systemRoot);
     ~HardwareConfig() override;
 
-    // Refreshes the whole description. Runs on the configuration-loading thread.
+    // Refreshes the whole description: a new adapter inventory, then the
+    // system information.
     void gather();
 
     QString getClientId();
@@ -37,6 +43,18 @@ public:
     int getBits() const { return m_bits; }
 
 private:
+    void gatherSystemInfo();
+    int detectBits();
+    QString readManufacturer();
+    QString readModel();
+    QString readCpuModel();
+    int countCpuCores();
+    QString readMemory();
+    void readNicCapabilities();
+    void readCapabilitiesByIwlist(const QString &interfaceName, quint32 *encryption, quint32 *authentication);
+
+    QString systemPath(const char *path) const;
+
     QString m_clientId;
     QString m_sessionId;
     QString m_osName;
@@ -50,6 +68,6 @@ private:
     QString m_memory;
     Logger *m_logger;
     QString m_systemRoot;
-    OsReleaseInfo *m_osRelease = nullptr;
-    NicData *m_nicData = nullptr;
+    std::unique_ptr<OsReleaseInfo> m_osRelease;
+    std::unique_ptr<NicData> m_nicData;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+// Device sets for the NetworkManager double (tests/support/with-nm-double,
+// older generation, where 8 is the "activated" device state).
+
+#include "support/NmDouble.h"
+
+#include <QDBusObjectPath>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+namespace DoubleDevices {
+
+// Replaces the devices the double lists with new ones, written as
+// "kind state [a.b.c.d]" entries separated by commas, e.g. "eth 8 10.1.2.3,
+// wifi 3". Kinds: eth (type 1), wifi (type 2), modem (type 8). Every device
+// gets a fresh name, which is also its interface name. Returns the paths in
+// order; addresses (optional, 0 when absent) land in *addresses by path.
+inline QStringList replace(const QString &spec, QHash<QString, quint32> *addresses = nullptr)
+{
+    static int serial = 0;
+    const QString manager = QStringLiteral("/org/freedesktop/NetworkManager");
+    NmDouble::setProperty(NmDouble::Service::Manager, manager, QStringLiteral("org.freedesktop.NetworkManager"),
+                          QStringLiteral("Devices"), QVariant::fromValue(QList<QDBusObjectPath>()));
+    QStringList paths;
+    const QStringList entries = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        const QStringList fields = entry.simplified().split(QLatin1Char(' '));
+        const QString kind = fields.value(0);
+        const uint state = fields.value(1).toUInt();
+        const QString name = kind + QString::number(++serial);
+        const QString path = kind == QLatin1String("wifi") ? NmDouble::addWifiDevice(name, name, state)
+                                                           : NmDouble::addEthernetDevice(name, name, state);
+        if (kind == QLatin1String("modem"))
+            NmDouble::setProperty(NmDouble::Service::Manager, path,
+                                  QStringLiteral("org.freedesktop.NetworkManager.Device"),
+                                  QStringLiteral("DeviceType"), QVariant::fromValue(8u));
+        quint32 address = 0;
+        for (const QString &octet : fields.value(2).split(QLatin1Char('.'), Qt::SkipEmptyParts))
+            address = (address << 8) | octet.toUInt();
+        if (addresses)
+            addresses->insert(path, address);
+        paths.append(path);
+    }
+    return paths;
+}
+
+// The interface name the double gave the device at the path.
+inline QString interfaceOf(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+} // namespace DoubleDevices

@@ -1,0 +1,35 @@
+#include "networkmanager/settings/LinuxPeapForceVer.h"
+
+#include "core/Logger.h"
+#include "core/config/ConfigSetting.h"
+#include "networkmanager/ConnectionSettings.h"
+
+LinuxPeapForceVer::LinuxPeapForceVer(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
+                                     Configuration *configuration, ConnectionSettings *connectionSettings)
+    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
+      m_done(false)
+{
+}
+
+bool LinuxPeapForceVer::check()
+{
+    return m_done;
+}
+
+bool LinuxPeapForceVer::canFix()
+{
+    return true;
+}
+
+void LinuxPeapForceVer::fix()
+{
+    const QString text = m_setting->getRequiredValue();
+    m_logger->log(QStringLiteral("Forcing PEAP version to ") + text);
+    bool ok = false;
+    const int version = text.toInt(&ok, 10);
+    if (ok)
+        m_connectionSettings->setPeapVersion(version);
+    else
+        m_logger->log(QStringLiteral("Unable to convert '") + text + QStringLiteral("' to an integer!"));
+    m_done = true;
+}

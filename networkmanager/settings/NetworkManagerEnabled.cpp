@@ -1,0 +1,68 @@
+#include "networkmanager/settings/NetworkManagerEnabled.h"
+
+#include "core/Logger.h"
+#include "core/config/ConfigSetting.h"
+#include "networkmanager/NMManager.h"
+
+#include <QDBusConnection>
+
+namespace {
+
+// The manager's asleep state in the older and in the newer interface generation.
+constexpr uint AsleepOlder = 1;
+constexpr uint AsleepNewer = 10;
+
+} // namespace
+
+NetworkManagerEnabled::NetworkManagerEnabled(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
+                                             Configuration *configuration,
+                                             ConnectionSettings *connectionSettings)
+    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
+      m_manager(new NMManager(QStringLiteral("org.freedesktop.NetworkManager"),
+                              QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
+                              nullptr))
+{
+}
+
+NetworkManagerEnabled::~NetworkManagerEnabled()
+{
+    delete m_manager;
+}
+
+bool NetworkManagerEnabled::wanted() const
+{
+    return m_setting->getRequiredValue() == QLatin1String("1");
+}
+
+bool NetworkManagerEnabled::check()
+{
+    QDBusPendingReply<uint> reply = m_manager->state();
+    reply.waitForFinished();
+    // A NetworkManager that does not answer counts as awake (state 0).
+    const uint state = reply.isValid() ? reply.value() : 0;
+    const bool asleep = state == AsleepOlder || state == AsleepNewer;
+
+    if (asleep && wanted()) {
+        m_logger->log(QStringLiteral("Network Manager isn't enabled, but should be."));
+        return false;
+    }
+    if (!asleep && !wanted()) {
+        m_logger->log(QStringLiteral("Network Manager is enabled, but should not be."));
+        return false;
+    }
+    m_logger->log(QStringLiteral("Network Manager is in the correct state."));
+    return true;
+}
+
+// The reply is not awaited: whether NetworkManager obeyed shows in the next check.
+void NetworkManagerEnabled::fix()
+{
+    m_logger->log(wanted() ? QStringLiteral("Turning Network Manager on.")
+                           : QStringLiteral("Turning NetworkManager off."));
+    m_manager->Sleep(!wanted());
+}
+
+bool NetworkManagerEnabled::canFix()
+{
+    return true;
+}

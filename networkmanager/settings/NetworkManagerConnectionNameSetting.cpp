@@ -158,7 +158,7 @@ void NetworkManagerConnectionNameSetting::fix09()
         return;
 
     // NetworkManager may list a deleted connection for a moment longer.
-    for (int attempt = 0; attempt < RecheckAttempts && !check(); ++attempt)
+    for (int pauses = 0; !check() && pauses < RecheckAttempts; ++pauses)
         QThread::msleep(static_cast<unsigned long>(m_recheckIntervalMs.load()));
 }
 

@@ -20,8 +20,8 @@ class OrgFreedesktopNetworkManagerSettingsInterface;
 class NetworkManagerConnectionNameSetting : public SettingsBase
 {
 public:
-    // How long the newer generation's fix waits between re-checks for the
-    // deleted connections to disappear, at most RecheckAttempts times.
+    // After deleting, the newer generation's fix checks again until the name
+    // is gone, pausing between checks at most RecheckAttempts times.
     static constexpr int RecheckAttempts = 15;
     static constexpr int DefaultRecheckIntervalMs = 1000;
     // Tests shorten the wait; takes effect for every later fix.

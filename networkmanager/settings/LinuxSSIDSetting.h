@@ -2,10 +2,9 @@
 
 #include "networkmanager/settings/SettingsBase.h"
 
-#include <QList>
 #include <QString>
+#include <QStringList>
 
-class ConnectionSettings;
 class OrgFreedesktopNetworkManagerSettingsInterface;
 
 // Gives the connection being written its Wi-Fi network name (the record's

@@ -1,0 +1,201 @@
+// The configuration-loading thread run for real: the fixture configurations
+// are put in the application directory (the test runs from a private copy,
+// see run-from-temp-copy), the machine's release comes from files of the
+// test and its devices from the NetworkManager double.
+#include "DoubleDevices.h"
+
+#include "core/Logger.h"
+#include "core/config/ConfigCondition.h"
+#include "core/config/Configuration.h"
+#include "core/config/ThreadLoadConfig.h"
+#include "core/config/XMLConfigParser.h"
+#include "support/ConfigSigner.h"
+#include "support/ParsedConfig.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString configPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml");
+}
+
+QString fixtureText(const QString &name)
+{
+    QFile file(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool writeConfig(const QString &text)
+{
+    QFile file(configPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace
+
+class TestThreadLoadConfig : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    void setRelease(const QString &name, const QString &version)
+    {
+        const QString lsb = m_dir.filePath(QStringLiteral("lsb-release"));
+        QFile file(lsb);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
+        ConfigCondition::setReleaseFiles(lsb, m_dir.filePath(QStringLiteral("no-os-release")));
+    }
+
+    struct Run
+    {
+        int errorCode;
+        bool checksumOk;
+        int nextPage;
+        QStringList log;
+    };
+
+    Run runThread(Configuration *configuration, Logger *logger)
+    {
+        XMLConfigParser parser(logger);
+        ThreadLoadConfig thread(&parser, configuration, logger);
+        thread.start(QThread::LowPriority);
+        if (!thread.wait(60000))
+            qFatal("the loading thread did not finish");
+        return {thread.getErrorCode(), thread.getChecksumOk(), thread.getNextPage(), logger->getLines()};
+    }
+
+private slots:
+    void cleanup() { QFile::remove(configPath()); }
+
+    // fixture: a folder of tests/fixtures/configs, empty for no file at all.
+    // edit: "tamper" changes the content after signing; "swap-hidden" turns
+    // the hidden network visible and the visible one hidden (signed again).
+    void run_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<bool>("checksumOk");
+        QTest::addColumn<int>("nextPage");
+        QTest::addColumn<int>("networkIndex");
+        QTest::addColumn<int>("profileIndex");
+        QTest::addColumn<QString>("interfaceType");
+        QTest::addColumn<QString>("logLine");
+
+        const QString ubuntu = QStringLiteral("Ubuntu 12.04");
+        QTest::newRow("missing file") << "" << "" << ubuntu << "wifi 8" << -1 << true << 0 << -1 << -1 << ""
+                                      << "Unable to open the configuration file at '" + configPath() + "'";
+        QTest::newRow("credentials first") << "wifi-peap" << "" << ubuntu << "wifi 8" << 0 << true << 4 << 0 << 0
+                                           << "2" << "Auto-selected network 'Campus Secure'.";
+        QTest::newRow("checksum mismatch goes on") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 0 << false
+                                                   << 4 << 0 << 0 << "2" << "Going to page 4";
+        QTest::newRow("no credentials first") << "open" << "" << ubuntu << "wifi 3" << 0 << true << 5 << 0 << 0
+                                              << "2" << "";
+        QTest::newRow("message") << "message-markup" << "" << ubuntu << "wifi 8" << 0 << true << 3 << 0 << 0 << "2"
+                                 << "";
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 0 << true << 1
+                                          << -1 << -1 << ""
+                                          << "More than one possible network found.  Asking the user to select one.";
+        QTest::newRow("no network for this system") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << -2 << true
+                                                    << 0 << -1 << -1 << ""
+                                                    << "No valid networks found in the configuration.";
+        QTest::newRow("hidden network after the visible one")
+            << "hidden-network" << "" << ubuntu << "wifi 8" << 0 << true << 4 << 0 << 0 << "2" << "";
+        QTest::newRow("only a hidden network applies")
+            << "hidden-network" << "" << "Debian 12" << "wifi 8" << -2 << true << 0 << -1 << -1 << "" << "";
+        QTest::newRow("hidden network before the visible one")
+            << "hidden-network" << "swap-hidden" << "Debian 12" << "wifi 8" << 0 << true << 5 << 1 << 0 << "2"
+            << "Auto-selected network 'Kiosk Network'.";
+        QTest::newRow("two wired devices without link")
+            << "wired-peap" << "" << ubuntu << "eth 3, eth 3" << 0 << true << 2 << 0 << -1 << "1"
+            << "Going to page 2";
+    }
+
+    void run()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, edit);
+        QFETCH(QString, release);
+        QFETCH(QString, devices);
+        QFETCH(int, errorCode);
+        QFETCH(bool, checksumOk);
+        QFETCH(int, nextPage);
+        QFETCH(int, networkIndex);
+        QFETCH(int, profileIndex);
+        QFETCH(QString, interfaceType);
+        QFETCH(QString, logLine);
+
+        if (!fixture.isEmpty()) {
+            QString text = fixtureText(fixture);
+            QVERIFY(!text.isEmpty());
+            if (edit == QLatin1String("tamper")) {
+                text.replace(QStringLiteral("Secure wireless"), QStringLiteral("Tampered wireless"));
+            } else if (edit == QLatin1String("swap-hidden")) {
+                text.replace(QStringLiteral("is_hidden=\"false\""), QStringLiteral("is_hidden=\"was-visible\""));
+                text.replace(QStringLiteral("is_hidden=\"true\""), QStringLiteral("is_hidden=\"false\""));
+                text.replace(QStringLiteral("is_hidden=\"was-visible\""), QStringLiteral("is_hidden=\"true\""));
+                text = signConfiguration(text);
+            }
+            QVERIFY(writeConfig(text));
+        }
+        setRelease(release.section(QLatin1Char(' '), 0, 0), release.section(QLatin1Char(' '), 1, 1));
+        DoubleDevices::replace(devices);
+
+        Logger logger(m_dir.filePath(QStringLiteral("run.log")));
+        Configuration configuration(&logger);
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.errorCode, errorCode);
+        QCOMPARE(result.checksumOk, checksumOk);
+        if (errorCode == 0)
+            QCOMPARE(result.nextPage, nextPage);
+        QCOMPARE(configuration.getNetworkIndex(), networkIndex);
+        QCOMPARE(configuration.getProfileIndex(), profileIndex);
+        QCOMPARE(configuration.getInterfaceType(), interfaceType);
+        // A device is chosen exactly when the thread routed past the interface choice.
+        const bool routed = errorCode == 0 && nextPage >= 3 && nextPage <= 5;
+        QCOMPARE(!configuration.getDevicePath().isEmpty(), routed);
+        if (!logLine.isEmpty())
+            QVERIFY2(result.log.contains(logLine), qPrintable(result.log.join('\n')));
+    }
+
+    // The machine changes while the conditions are evaluated: NetworkManager
+    // fails the first device list, so "no wireless adapter" holds while the
+    // networks are counted and no longer afterwards. The network that was
+    // counted is the one selected (the interface choice then finds no
+    // applicable profile and leads to page 9).
+    void selectsTheNetworkItCounted()
+    {
+        QVERIFY(writeConfig(signConfiguration(QString::fromUtf8(configWithItems(
+            "<network_item><name>Wired only</name><profiles><profile><name>P</name><conditions>"
+            "<condition key=\"TYPE\" operator=\"NE\">2</condition>"
+            "</conditions></profile></profiles></network_item>")))));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        NmDouble::failNext(NmDouble::Service::Manager, QStringLiteral("GetDevices"),
+                           QStringLiteral("org.freedesktop.NetworkManager.Failed"), QStringLiteral("not now"));
+
+        Logger logger(m_dir.filePath(QStringLiteral("changing.log")));
+        Configuration configuration(&logger);
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.errorCode, 0);
+        QCOMPARE(configuration.getNetworkIndex(), 0);
+        QVERIFY(result.log.contains(QStringLiteral("Auto-selected network 'Wired only'.")));
+        QCOMPARE(result.nextPage, 9);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThreadLoadConfig)
+#include "tst_threadloadconfig.moc"

@@ -366,9 +366,9 @@ void CheckSettings::updateCredentials()
 
 void CheckSettings::fixSsidConflicts()
 {
-    const std::unique_ptr<SettingsBase> conflict = m_factory->buildSsidConflict(context(nullptr));
     if (m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getConflict() == IgnoreConflicts)
         return;
+    const std::unique_ptr<SettingsBase> conflict = m_factory->buildSsidConflict(context(nullptr));
     if (conflict->check())
         return;
     conflict->fix();

@@ -17,14 +17,14 @@ namespace DoubleDevices {
 // wifi 3". Kinds: eth (type 1), wifi (type 2), modem (type 8). Every device
 // gets a fresh name, which is also its interface name. Returns the paths in
 // order; addresses (optional, 0 when absent) land in *addresses by path.
-inline QStringList replace(const QString &spec, QHash<QString, quint32> *addresses = nullptr)
+inline QStringList replace(const QString &devices, QHash<QString, quint32> *addresses = nullptr)
 {
     static int serial = 0;
     const QString manager = QStringLiteral("/org/freedesktop/NetworkManager");
     NmDouble::setProperty(NmDouble::Service::Manager, manager, QStringLiteral("org.freedesktop.NetworkManager"),
                           QStringLiteral("Devices"), QVariant::fromValue(QList<QDBusObjectPath>()));
     QStringList paths;
-    const QStringList entries = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList entries = devices.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const QStringList fields = entry.simplified().split(QLatin1Char(' '));
         const QString kind = fields.value(0);

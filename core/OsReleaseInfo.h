@@ -43,7 +43,7 @@ private:
     QByteArray m_name;
     QByteArray m_version;
     QByteArray m_codename;
-    Logger *m_logger;
+    [[maybe_unused]] Logger *m_logger; // nothing here logs, but every core class carries the log
     QString m_lsbReleasePath;
     QString m_osReleasePath;
 };

@@ -144,27 +144,6 @@ bool valueAsBool(const QVariant &value)
     return value.toBool();
 }
 
-// The settings dictionary of a GetSettings reply, or false when the reply
-// holds none; logs why with the given texts.
-bool readSettingsReply(const QDBusMessage &reply, NmSettingsMap *settings, Logger *logger,
-                       const QString &notStructuredText, const QString &notMapText)
-{
-    const QVariant first = firstArgument(reply);
-    if (!isStructured(first)) {
-        if (logger)
-            logger->log(notStructuredText);
-        return false;
-    }
-    const QDBusArgument argument = first.value<QDBusArgument>();
-    if (argument.currentType() != QDBusArgument::MapType) {
-        if (logger)
-            logger->log(notMapText);
-        return false;
-    }
-    argument >> *settings;
-    return true;
-}
-
 } // namespace
 
 NetworkManager::NetworkManager(Logger *logger)
@@ -200,19 +179,8 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
     }
 
     const ConnectionObject object = savedConnection(userService, osVersion);
-    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), object.service, connectionPath,
-                                          object.interface, QStringLiteral("GetSettings"));
-    if (!isMethodReply(reply)) {
-        log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
-        return false;
-    }
-
     NmSettingsMap settings;
-    if (!readSettingsReply(reply, &settings, m_logger,
-                           QStringLiteral("Unable to convert connection response to a QDBusArgument.  "
-                                          "We won't be able to process this request!"),
-                           QStringLiteral("Network Manager didn't return a Map type as expected.  "
-                                          "We won't be able to fix the configuration!")))
+    if (!fetchSettings(object.service, connectionPath, object.interface, &settings))
         return false;
 
     if (settings.contains(QStringLiteral("802-11-wireless")))
@@ -223,6 +191,33 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
         readWirelessSecuritySettings(settings.group(QStringLiteral("802-11-wireless-security")), result);
     if (settings.contains(QStringLiteral("802-1x")))
         read8021xSettings(settings.group(QStringLiteral("802-1x")), result);
+    return true;
+}
+
+// A saved connection's whole settings dictionary (GetSettings); false, with
+// the reason logged, when the call fails or its reply holds no dictionary.
+bool NetworkManager::fetchSettings(const QString &service, const QString &connectionPath,
+                                   const QString &interface, NmSettingsMap *settings)
+{
+    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), service, connectionPath, interface,
+                                          QStringLiteral("GetSettings"));
+    if (!isMethodReply(reply)) {
+        log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
+        return false;
+    }
+    const QVariant first = firstArgument(reply);
+    if (!isStructured(first)) {
+        log(QStringLiteral("Unable to convert connection response to a QDBusArgument.  "
+                           "We won't be able to process this request!"));
+        return false;
+    }
+    const QDBusArgument argument = first.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) {
+        log(QStringLiteral("Network Manager didn't return a Map type as expected.  "
+                           "We won't be able to fix the configuration!"));
+        return false;
+    }
+    argument >> *settings;
     return true;
 }
 
@@ -325,18 +320,8 @@ bool NetworkManager::updateSavedConnection(bool systemService, const QString &co
     if (connectionPath.isEmpty())
         return false;
     const ConnectionObject object = savedConnection(!systemService, osVersion);
-    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), object.service, connectionPath,
-                                          object.interface, QStringLiteral("GetSettings"));
-    if (!isMethodReply(reply)) {
-        log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
-        return false;
-    }
     NmSettingsMap settings;
-    if (!readSettingsReply(reply, &settings, m_logger,
-                           QStringLiteral("Unable to convert connection response to a QDBusArgument.  "
-                                          "We won't be able to process this request!"),
-                           QStringLiteral("Network Manager didn't return a Map type as expected.  "
-                                          "We won't be able to fix the configuration!")))
+    if (!fetchSettings(object.service, connectionPath, object.interface, &settings))
         return false;
 
     for (const QString &group : changes.groupNames()) {

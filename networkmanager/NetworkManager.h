@@ -78,6 +78,8 @@ signals:
 private:
     void log(const QString &text) const;
     bool findInterfaceAddress(const QString &devicePath, quint32 *address);
+    bool fetchSettings(const QString &service, const QString &connectionPath, const QString &interface,
+                       NmSettingsMap *settings);
     bool sendUpdate(const QString &service, const QString &connectionPath, const QString &interface,
                     const QList<QVariant> &arguments, uint windowId, float osVersion);
 

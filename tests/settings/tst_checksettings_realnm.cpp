@@ -10,7 +10,8 @@
 #include "networkmanager/settings/CheckSettings.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QElapsedTimer>
@@ -37,11 +38,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Plain messages rather than QDBusInterface, whose introspected meta-objects
+// stay cached for the life of the connection.
 uint deviceState()
 {
-    QDBusInterface device(NmService, env("BH_REALNM_DEVICE_PATH"), "org.freedesktop.NetworkManager.Device",
-                          QDBusConnection::systemBus());
-    return device.property("State").toUInt();
+    QDBusMessage get = QDBusMessage::createMethodCall(NmService, env("BH_REALNM_DEVICE_PATH"),
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get.setArguments({"org.freedesktop.NetworkManager.Device", "State"});
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::systemBus().call(get);
+    return reply.isValid() ? reply.value().variant().toUInt() : 0;
 }
 
 QString interfaceAddress()
@@ -109,11 +114,12 @@ private:
 
     static bool activate(const QString &connectionPath)
     {
-        QDBusInterface manager(NmService, "/org/freedesktop/NetworkManager", NmService, QDBusConnection::systemBus());
-        const QDBusMessage reply =
-            manager.call("ActivateConnection", QVariant::fromValue(QDBusObjectPath(connectionPath)),
-                         QVariant::fromValue(QDBusObjectPath(env("BH_REALNM_DEVICE_PATH"))),
-                         QVariant::fromValue(QDBusObjectPath("/")));
+        QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
+                                                           "ActivateConnection");
+        call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
+                           QVariant::fromValue(QDBusObjectPath(env("BH_REALNM_DEVICE_PATH"))),
+                           QVariant::fromValue(QDBusObjectPath("/"))});
+        const QDBusMessage reply = QDBusConnection::systemBus().call(call);
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 

@@ -7,6 +7,7 @@
 #include "networkmanager/NMDevice.h"
 #include "networkmanager/NMDeviceWifi.h"
 #include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -14,9 +15,10 @@
 #include <cstdlib>
 #include <ctime>
 
+using namespace NmDBus;
+
 namespace {
 
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint WifiDeviceType = 2;
 
 // NetworkManager's wireless capability bits.

@@ -9,6 +9,7 @@
 #include "networkmanager/NMActive.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QDebug>
@@ -189,16 +190,14 @@ ConnectionSettings *SystemUtils::getLiveConnectionSettings(Logger *logger, Confi
         return nullptr;
     }
 
-    const QString service = QStringLiteral("org.freedesktop.NetworkManager");
     NetworkManager networkManager(logger);
-    NMManager manager(service, QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
-                      nullptr);
+    NMManager manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus(), nullptr);
     const QList<QDBusObjectPath> active = manager.activeConnections();
     const float osVersion = configuration->getReleaseNumber();
     logger->log("Looking at " + QString::number(active.size()) + " connection(s).");
 
     for (const QDBusObjectPath &path : active) {
-        NMActive connection(service, path.path(), QDBusConnection::systemBus(), nullptr);
+        NMActive connection(NmDBus::NmService, path.path(), QDBusConnection::systemBus(), nullptr);
         const QList<QDBusObjectPath> devices = connection.devices();
         logger->log("Devices count : " + QString::number(devices.size()));
         if (devices.isEmpty())

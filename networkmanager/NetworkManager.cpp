@@ -7,6 +7,7 @@
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMDevice.h"
 #include "networkmanager/NmSettingsMap.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -23,23 +24,9 @@
 
 #include <memory>
 
+using namespace NmDBus;
+
 namespace {
-
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString NmPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString NmInterface = QStringLiteral("org.freedesktop.NetworkManager");
-
-// The newer generation: one settings service inside NetworkManager.
-const QString SettingsPath09 = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
-const QString SettingsInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings");
-const QString ConnectionInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-
-// The older generation: separate system and user settings services.
-const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
-const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
-const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
-const QString SystemSettingsInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.System");
-const QString ConnectionInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.Connection");
 
 const QString AgentService = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
 const QString AgentInterface = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
@@ -48,16 +35,6 @@ const QString ModifyAction = QStringLiteral("org.freedesktop.network-manager-set
 // The setting whose additional value names the connection a profile wants.
 constexpr int ConnectionNameSection = 1;
 constexpr int ConnectionNameSettingId = 40043;
-
-bool usesNewerGeneration(float osVersion)
-{
-    return static_cast<double>(osVersion) >= 11.1;
-}
-
-bool needsPolicyKit(float osVersion)
-{
-    return static_cast<double>(osVersion) < 12.0;
-}
 
 // Where a saved connection lives: the service and the interface its object
 // answers on. The newer generation has one service whatever the caller says.

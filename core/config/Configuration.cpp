@@ -5,15 +5,16 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMDevice.h"
 #include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QMutexLocker>
 
 #include <memory>
 
-namespace {
+using namespace NmDBus;
 
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
+namespace {
 
 // NetworkManager's device state that means the device is up with its link.
 constexpr uint LinkState = 8;

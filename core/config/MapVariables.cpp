@@ -10,6 +10,7 @@
 #include "networkmanager/NMDeviceWired.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -21,9 +22,10 @@
 
 #include <unistd.h>
 
+using namespace NmDBus;
+
 namespace {
 
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 const QLatin1String SettingStart("${SETTING_");
 
 // Ids of the settings whose live value a "${SETTING_" token may ask for.

@@ -12,16 +12,15 @@
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
 #include "networkmanager/settings/SettingsBase.h"
 #include "networkmanager/settings/UserConnectionWriter.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 
-namespace {
+using namespace NmDBus;
 
-const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
-const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
-const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
+namespace {
 
 // The section after which the connection is written.
 const QString ConnectionSectionId = QStringLiteral("1");
@@ -31,11 +30,6 @@ const QString WirelessInterface = QStringLiteral("2");
 
 constexpr int ConnectionNameId = 40043;
 constexpr int ProxyId = 80028;
-
-bool usesNewerGeneration(float release)
-{
-    return static_cast<double>(release) >= 11.1;
-}
 
 // The connection paths of one older-generation settings service; a list that
 // cannot be read counts as empty.

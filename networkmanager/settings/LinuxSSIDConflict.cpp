@@ -12,6 +12,7 @@
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -19,13 +20,9 @@
 
 #include <memory>
 
-namespace {
+using namespace NmDBus;
 
-const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
-const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
-const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString SettingsPath09 = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+namespace {
 
 // The setting of section 1 whose additional value is the network's SSID.
 constexpr int SsidSection = 1;
@@ -33,11 +30,6 @@ constexpr int SsidSettingId = 40012;
 
 // "0" turns conflicting connections to manual; any other mode deletes them.
 const QString ManualMode = QStringLiteral("0");
-
-bool usesNewerGeneration(float release)
-{
-    return static_cast<double>(release) >= 11.1;
-}
 
 } // namespace
 

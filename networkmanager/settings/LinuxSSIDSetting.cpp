@@ -6,18 +6,13 @@
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 
-namespace {
-
-const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
-const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
-const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
-
-} // namespace
+using namespace NmDBus;
 
 LinuxSSIDSetting::LinuxSSIDSetting(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
                                    Configuration *configuration, ConnectionSettings *connectionSettings,

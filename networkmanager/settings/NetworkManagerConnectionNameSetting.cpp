@@ -7,19 +7,16 @@
 #include "networkmanager/NMSettings09.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QThread>
 
-namespace {
+using namespace NmDBus;
 
-const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
-const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
-const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString SettingsPath09 = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+namespace {
 
 // A list that cannot be read counts as empty: on a newer system the older
 // services do not exist at all.
@@ -32,12 +29,6 @@ QStringList connectionPaths(QDBusPendingReply<QList<QDBusObjectPath>> reply)
     for (const QDBusObjectPath &path : reply.value())
         paths.append(path.path());
     return paths;
-}
-
-// Below 11.1 the older generation's two settings services hold the connections.
-bool isOlderGeneration(float release)
-{
-    return static_cast<double>(release) < 11.1;
 }
 
 } // namespace
@@ -76,12 +67,12 @@ float NetworkManagerConnectionNameSetting::releaseNumber() const
 
 bool NetworkManagerConnectionNameSetting::check()
 {
-    return isOlderGeneration(releaseNumber()) ? check08() : check09();
+    return usesNewerGeneration(releaseNumber()) ? check09() : check08();
 }
 
 void NetworkManagerConnectionNameSetting::fix()
 {
-    if (isOlderGeneration(releaseNumber()))
+    if (!usesNewerGeneration(releaseNumber()))
         fix08();
     else
         fix09();

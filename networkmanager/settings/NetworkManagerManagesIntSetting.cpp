@@ -4,6 +4,7 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "networkmanager/NMDevice.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 
@@ -12,7 +13,7 @@ NetworkManagerManagesIntSetting::NetworkManagerManagesIntSetting(ConfigSetting *
                                                                  Configuration *configuration,
                                                                  ConnectionSettings *connectionSettings)
     : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_device(new NMDevice(QStringLiteral("org.freedesktop.NetworkManager"), configuration->getDevicePath(),
+      m_device(new NMDevice(NmDBus::NmService, configuration->getDevicePath(),
                             QDBusConnection::systemBus(), nullptr))
 {
 }

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/config/ConfigSetting.h"
 #include "networkmanager/NMManager.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
 
@@ -10,7 +11,7 @@ NetworkManagerWirelessHWEnabledSetting::NetworkManagerWirelessHWEnabledSetting(
     ConfigSetting *setting, Logger *logger, XMLConfigParser *parser, Configuration *configuration,
     ConnectionSettings *connectionSettings)
     : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_manager(new NMManager(QStringLiteral("org.freedesktop.NetworkManager"),
+      m_manager(new NMManager(NmDBus::NmService,
                               QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
                               nullptr))
 {

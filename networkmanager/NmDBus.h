@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// NetworkManager's D-Bus names and the release numbers that choose between its
+// two interface generations: the newer one (a single settings service inside
+// NetworkManager) from release 11.1, the older one (separate system and user
+// settings services) below it.
+namespace NmDBus {
+
+inline const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
+inline const QString NmPath = QStringLiteral("/org/freedesktop/NetworkManager");
+inline const QString NmInterface = QStringLiteral("org.freedesktop.NetworkManager");
+
+inline const QString SettingsPath09 = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+inline const QString SettingsInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+inline const QString ConnectionInterface09 = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+
+inline const QString SystemSettingsService = QStringLiteral("org.freedesktop.NetworkManagerSystemSettings");
+inline const QString UserSettingsService = QStringLiteral("org.freedesktop.NetworkManagerUserSettings");
+inline const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
+inline const QString SystemSettingsInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.System");
+inline const QString ConnectionInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.Connection");
+
+// The release number is compared in double precision, as a float widened.
+inline bool usesNewerGeneration(float release)
+{
+    return static_cast<double>(release) >= 11.1;
+}
+
+// Below 12.0 a refused change of the system settings asks PolicyKit first.
+inline bool needsPolicyKit(float release)
+{
+    return static_cast<double>(release) < 12.0;
+}
+
+} // namespace NmDBus

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // NetworkManager's D-Bus names and the release numbers that choose between its
 // two interface generations: the newer one (a single settings service inside
@@ -32,6 +36,18 @@ inline bool usesNewerGeneration(float release)
 inline bool needsPolicyKit(float release)
 {
     return static_cast<double>(release) < 12.0;
+}
+
+// The object paths of a ListConnections reply, waited for. A list that cannot be
+// read counts as empty: on a newer system the older services do not exist.
+inline QStringList connectionPaths(QDBusPendingReply<QList<QDBusObjectPath>> reply)
+{
+    reply.waitForFinished();
+    QStringList paths;
+    if (!reply.isError())
+        for (const QDBusObjectPath &path : reply.value())
+            paths.append(path.path());
+    return paths;
 }
 
 } // namespace NmDBus

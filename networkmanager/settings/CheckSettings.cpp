@@ -31,18 +31,11 @@ const QString WirelessInterface = QStringLiteral("2");
 constexpr int ConnectionNameId = 40043;
 constexpr int ProxyId = 80028;
 
-// The connection paths of one older-generation settings service; a list that
-// cannot be read counts as empty.
-QStringList listConnections(const QString &service)
+// The connection paths of one older-generation settings service.
+QStringList listConnections08(const QString &service)
 {
     OrgFreedesktopNetworkManagerSettingsInterface settings(service, SettingsPath08, QDBusConnection::systemBus());
-    QDBusPendingReply<QList<QDBusObjectPath>> reply = settings.ListConnections();
-    reply.waitForFinished();
-    QStringList paths;
-    if (!reply.isError())
-        for (const QDBusObjectPath &path : reply.value())
-            paths.append(path.path());
-    return paths;
+    return connectionPaths(settings.ListConnections());
 }
 
 } // namespace
@@ -316,9 +309,9 @@ bool CheckSettings::findConnectionManually()
 {
     NetworkManager networkManager(m_logger);
     const QString wanted = m_connectionSettings.getUuid();
-    const QStringList systemList = listConnections(SystemSettingsService);
+    const QStringList systemList = listConnections08(SystemSettingsService);
     for (const bool userService : {false, true}) {
-        const QStringList paths = userService ? listConnections(UserSettingsService) : systemList;
+        const QStringList paths = userService ? listConnections08(UserSettingsService) : systemList;
         for (const QString &path : paths) {
             ConnectionSettings found;
             found.setOsVersion(m_release);

@@ -86,7 +86,7 @@ bool LinuxSSIDConflict::check09()
     const float release = m_configuration->getReleaseNumber();
     const Walk walk{false, QStringLiteral("Looking at system SSID "),
                     QStringLiteral("     SSID is being ignored because it is already manual.")};
-    for (const QString &path : listConnections09()) {
+    for (const QString &path : connectionPaths(m_settings09->ListConnections())) {
         saved.reset();
         networkManager.getConnectionSettings(path, false, &saved, release);
         const Verdict verdict = judge(conflicts, saved, walk);
@@ -107,8 +107,8 @@ bool LinuxSSIDConflict::check08()
         return true;
 
     const float release = m_configuration->getReleaseNumber();
-    const QStringList systemList = listConnections08(m_systemSettings);
-    const QStringList userList = listConnections08(m_userSettings);
+    const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
+    const QStringList userList = connectionPaths(m_userSettings->ListConnections());
     const Walk systemWalk{false, QStringLiteral("Looking at system SSID "),
                           QStringLiteral("     Ignoring SSID since it is already set to manual.")};
     const Walk userWalk{true, QStringLiteral("Looking at user SSID "),
@@ -143,7 +143,7 @@ void LinuxSSIDConflict::fix09()
     conflicts.targetSsid = readTargetSsid();
     m_logger->log(QStringLiteral("Target SSID : ") + conflicts.targetSsid);
 
-    for (const QString &path : listConnections09()) {
+    for (const QString &path : connectionPaths(m_settings09->ListConnections())) {
         saved.reset();
         networkManager.getConnectionSettings(path, false, &saved, release);
         act(networkManager, conflicts, saved, path, false);
@@ -162,8 +162,8 @@ void LinuxSSIDConflict::fix08()
     conflicts.activeSsid = activeSsid;
     m_logger->log(QStringLiteral("Active SSID : ") + activeSsid);
 
-    const QStringList systemList = listConnections08(m_systemSettings);
-    const QStringList userList = listConnections08(m_userSettings);
+    const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
+    const QStringList userList = connectionPaths(m_userSettings->ListConnections());
     // User connections first: they are the ones the desktop session joins by itself.
     for (const bool userService : {true, false}) {
         for (const QString &path : userService ? userList : systemList) {
@@ -329,29 +329,6 @@ QString LinuxSSIDConflict::readTargetSsid()
         return QString();
     const ConfigSetting setting = item.getProfile(profileIndex).getSetting(SsidSection, SsidSettingId);
     return setting.getAdditionalValue();
-}
-
-// A list that cannot be read counts as empty.
-QStringList LinuxSSIDConflict::listConnections08(OrgFreedesktopNetworkManagerSettingsInterface *service)
-{
-    QDBusPendingReply<QList<QDBusObjectPath>> reply = service->ListConnections();
-    reply.waitForFinished();
-    QStringList paths;
-    if (!reply.isError())
-        for (const QDBusObjectPath &path : reply.value())
-            paths.append(path.path());
-    return paths;
-}
-
-QStringList LinuxSSIDConflict::listConnections09()
-{
-    QDBusPendingReply<QList<QDBusObjectPath>> reply = m_settings09->ListConnections();
-    reply.waitForFinished();
-    QStringList paths;
-    if (!reply.isError())
-        for (const QDBusObjectPath &path : reply.value())
-            paths.append(path.path());
-    return paths;
 }
 
 // SSID bytes up to the first zero byte, as Latin-1 text.

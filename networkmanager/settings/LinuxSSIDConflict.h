@@ -65,8 +65,6 @@ private:
              const QString &path, bool userService);
     void applyMode(NetworkManager &networkManager, const Conflicts &conflicts, const ConnectionSettings &saved,
                    const QString &path, bool userService);
-    QStringList listConnections08(OrgFreedesktopNetworkManagerSettingsInterface *service);
-    QStringList listConnections09();
     static QString ssidText(const ConnectionSettings &saved);
 
     OrgFreedesktopNetworkManagerSettingsInterface *m_systemSettings;

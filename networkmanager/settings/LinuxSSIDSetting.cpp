@@ -46,8 +46,8 @@ bool LinuxSSIDSetting::check()
     m_connectionSettings->setSsid(ssid().toUtf8());
     m_configuration->m_ssid = ssid();
 
-    const QStringList systemList = listConnections(m_systemSettings);
-    const QStringList userList = listConnections(m_userSettings);
+    const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
+    const QStringList userList = connectionPaths(m_userSettings->ListConnections());
     ConnectionSettings saved;
     for (const bool userService : {false, true}) {
         for (const QString &path : userService ? userList : systemList) {
@@ -64,8 +64,8 @@ void LinuxSSIDSetting::fix()
 {
     NetworkManager networkManager(m_logger);
     const float release = m_configuration->getReleaseNumber();
-    const QStringList systemList = listConnections(m_systemSettings);
-    const QStringList userList = listConnections(m_userSettings);
+    const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
+    const QStringList userList = connectionPaths(m_userSettings->ListConnections());
     m_logger->log(QStringLiteral("Looking for '") + ssid() + QStringLiteral("' in the configuration."));
 
     ConnectionSettings saved;
@@ -85,20 +85,6 @@ void LinuxSSIDSetting::fix()
 bool LinuxSSIDSetting::canFix()
 {
     return true;
-}
-
-// A list that cannot be read counts as empty: on a newer system these services
-// do not exist at all.
-QStringList LinuxSSIDSetting::listConnections(OrgFreedesktopNetworkManagerSettingsInterface *service)
-{
-    QDBusPendingReply<QList<QDBusObjectPath>> reply = service->ListConnections();
-    reply.waitForFinished();
-    QStringList paths;
-    if (reply.isError())
-        return paths;
-    for (const QDBusObjectPath &path : reply.value())
-        paths.append(path.path());
-    return paths;
 }
 
 // Saved SSIDs are compared as Latin-1 text up to their first zero byte; only

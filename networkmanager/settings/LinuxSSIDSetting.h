@@ -26,7 +26,6 @@ public:
     bool canFix() override;
 
 private:
-    QStringList listConnections(OrgFreedesktopNetworkManagerSettingsInterface *service);
     bool matches(const ConnectionSettings &saved) const;
     QString ssid() const;
 

@@ -16,23 +16,6 @@
 
 using namespace NmDBus;
 
-namespace {
-
-// A list that cannot be read counts as empty: on a newer system the older
-// services do not exist at all.
-QStringList connectionPaths(QDBusPendingReply<QList<QDBusObjectPath>> reply)
-{
-    reply.waitForFinished();
-    QStringList paths;
-    if (reply.isError())
-        return paths;
-    for (const QDBusObjectPath &path : reply.value())
-        paths.append(path.path());
-    return paths;
-}
-
-} // namespace
-
 std::atomic<int> NetworkManagerConnectionNameSetting::m_recheckIntervalMs{DefaultRecheckIntervalMs};
 
 void NetworkManagerConnectionNameSetting::setRecheckIntervalMs(int milliseconds)

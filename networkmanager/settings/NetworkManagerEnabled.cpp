@@ -19,9 +19,7 @@ NetworkManagerEnabled::NetworkManagerEnabled(ConfigSetting *setting, Logger *log
                                              Configuration *configuration,
                                              ConnectionSettings *connectionSettings)
     : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_manager(new NMManager(NmDBus::NmService,
-                              QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
-                              nullptr))
+      m_manager(new NMManager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus(), nullptr))
 {
 }
 

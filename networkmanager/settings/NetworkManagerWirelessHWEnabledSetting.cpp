@@ -11,9 +11,7 @@ NetworkManagerWirelessHWEnabledSetting::NetworkManagerWirelessHWEnabledSetting(
     ConfigSetting *setting, Logger *logger, XMLConfigParser *parser, Configuration *configuration,
     ConnectionSettings *connectionSettings)
     : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_manager(new NMManager(NmDBus::NmService,
-                              QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
-                              nullptr))
+      m_manager(new NMManager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus(), nullptr))
 {
 }
 

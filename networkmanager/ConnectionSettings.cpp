@@ -1,6 +1,7 @@
 #include "networkmanager/ConnectionSettings.h"
 
 #include "core/config/Configuration.h"
+#include "networkmanager/NmDBus.h"
 #include "networkmanager/NmSettingsMap.h"
 
 #include <QRandomGenerator>
@@ -8,8 +9,6 @@
 
 namespace {
 
-// From this release on connection uuids are sent without braces.
-constexpr double BracelessUuidRelease = 11.1;
 // From this release on the open authentication algorithm is named explicitly.
 constexpr double OpenAuthAlgRelease = 13.1;
 
@@ -171,7 +170,8 @@ QVariantMap ConnectionSettings::buildConnectionSettings()
 {
     if (m_uuid.isEmpty()) {
         m_uuid = QUuid::createUuid().toString();
-        if (static_cast<double>(m_osVersion) >= BracelessUuidRelease)
+        // The newer settings interface takes uuids only without braces.
+        if (NmDBus::usesNewerGeneration(m_osVersion))
             m_uuid = removeBraces(m_uuid);
     }
     QVariantMap group;

@@ -20,6 +20,12 @@ ConnectionSettings::ConnectionSettings()
     m_osVersion = 0;
 }
 
+QString ConnectionSettings::ssidText() const
+{
+    const int end = m_ssid.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? m_ssid : m_ssid.left(end));
+}
+
 bool ConnectionSettings::hasInstalledCaFingerprint(const QString &fingerprint) const
 {
     return m_installedCaFingerprints.contains(fingerprint);

@@ -24,6 +24,9 @@ public:
     void setEap(const QString &eap) { m_eap = eap; }
     QByteArray getSsid() const { return m_ssid; }
     void setSsid(const QByteArray &ssid) { m_ssid = ssid; }
+    // The SSID bytes up to the first zero byte, as Latin-1 text: the form in
+    // which saved and wanted SSIDs are compared.
+    QString ssidText() const;
     QString getPhase2Auth() const { return m_phase2Auth; }
     void setPhase2Auth(const QString &method) { m_phase2Auth = method; }
     QString getAnonymousIdentity() const { return m_anonymousIdentity; }

@@ -205,7 +205,7 @@ bool LinuxSSIDConflict::beginCheck(bool olderGeneration, Conflicts *conflicts)
 LinuxSSIDConflict::Verdict LinuxSSIDConflict::judge(const Conflicts &conflicts, const ConnectionSettings &saved,
                                                     const Walk &walk)
 {
-    const QString ssid = ssidText(saved);
+    const QString ssid = saved.ssidText();
     if (ssid.isEmpty())
         return Verdict::Next;
     m_logger->log(walk.announcing + ssid);
@@ -240,7 +240,7 @@ LinuxSSIDConflict::Verdict LinuxSSIDConflict::judge(const Conflicts &conflicts, 
 void LinuxSSIDConflict::act(NetworkManager &networkManager, const Conflicts &conflicts, ConnectionSettings &saved,
                             const QString &path, bool userService)
 {
-    const QString ssid = ssidText(saved);
+    const QString ssid = saved.ssidText();
     if (ssid.isEmpty())
         return;
 
@@ -297,7 +297,7 @@ QString LinuxSSIDConflict::readActiveSsid(bool *found)
 {
     std::unique_ptr<ConnectionSettings> live(m_systemUtils->getLiveConnectionSettings(m_logger, m_configuration));
     *found = live != nullptr;
-    return live ? ssidText(*live) : QString();
+    return live ? live->ssidText() : QString();
 }
 
 LinuxSSIDConflict::Conflicts LinuxSSIDConflict::readConflicts()
@@ -329,14 +329,4 @@ QString LinuxSSIDConflict::readTargetSsid()
         return QString();
     const ConfigSetting setting = item.getProfile(profileIndex).getSetting(SsidSection, SsidSettingId);
     return setting.getAdditionalValue();
-}
-
-// SSID bytes up to the first zero byte, as Latin-1 text.
-QString LinuxSSIDConflict::ssidText(const ConnectionSettings &saved)
-{
-    QByteArray ssid = saved.getSsid();
-    const int end = ssid.indexOf('\0');
-    if (end >= 0)
-        ssid.truncate(end);
-    return QString::fromLatin1(ssid);
 }

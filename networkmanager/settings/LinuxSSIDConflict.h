@@ -65,7 +65,6 @@ private:
              const QString &path, bool userService);
     void applyMode(NetworkManager &networkManager, const Conflicts &conflicts, const ConnectionSettings &saved,
                    const QString &path, bool userService);
-    static QString ssidText(const ConnectionSettings &saved);
 
     OrgFreedesktopNetworkManagerSettingsInterface *m_systemSettings;
     OrgFreedesktopNetworkManagerSettingsInterface *m_userSettings;

@@ -87,15 +87,10 @@ bool LinuxSSIDSetting::canFix()
     return true;
 }
 
-// Saved SSIDs are compared as Latin-1 text up to their first zero byte; only
-// connections that would join the network by themselves count.
+// Only connections that would join the network by themselves count.
 bool LinuxSSIDSetting::matches(const ConnectionSettings &saved) const
 {
-    QByteArray savedSsid = saved.getSsid();
-    const int end = savedSsid.indexOf('\0');
-    if (end >= 0)
-        savedSsid.truncate(end);
-    return saved.getAutoconnect() && QString::fromLatin1(savedSsid) == ssid();
+    return saved.getAutoconnect() && saved.ssidText() == ssid();
 }
 
 QString LinuxSSIDSetting::ssid() const

@@ -133,13 +133,8 @@ void LinuxSSIDConflict::fix09()
 {
     ConnectionSettings saved;
     NetworkManager networkManager(m_logger);
-    bool found = false;
-    const QString activeSsid = readActiveSsid(&found);
     const float release = m_configuration->getReleaseNumber();
-    m_logger->log(QStringLiteral("Fixing conflicting SSIDs."));
-    Conflicts conflicts = readConflicts();
-    conflicts.activeSsid = activeSsid;
-    m_logger->log(QStringLiteral("Active SSID : ") + activeSsid);
+    Conflicts conflicts = beginFix();
     conflicts.targetSsid = readTargetSsid();
     m_logger->log(QStringLiteral("Target SSID : ") + conflicts.targetSsid);
 
@@ -154,13 +149,8 @@ void LinuxSSIDConflict::fix08()
 {
     ConnectionSettings saved;
     NetworkManager networkManager(m_logger);
-    bool found = false;
-    const QString activeSsid = readActiveSsid(&found);
     const float release = m_configuration->getReleaseNumber();
-    m_logger->log(QStringLiteral("Fixing conflicting SSIDs."));
-    Conflicts conflicts = readConflicts();
-    conflicts.activeSsid = activeSsid;
-    m_logger->log(QStringLiteral("Active SSID : ") + activeSsid);
+    const Conflicts conflicts = beginFix();
 
     const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
     const QStringList userList = connectionPaths(m_userSettings->ListConnections());
@@ -200,6 +190,18 @@ bool LinuxSSIDConflict::beginCheck(bool olderGeneration, Conflicts *conflicts)
     conflicts->targetSsid = readTargetSsid();
     m_logger->log(QStringLiteral("Target SSID : ") + conflicts->targetSsid);
     return true;
+}
+
+// The first steps of both fixes: the live SSID and the conflict list.
+LinuxSSIDConflict::Conflicts LinuxSSIDConflict::beginFix()
+{
+    bool found = false;
+    const QString activeSsid = readActiveSsid(&found);
+    m_logger->log(QStringLiteral("Fixing conflicting SSIDs."));
+    Conflicts conflicts = readConflicts();
+    conflicts.activeSsid = activeSsid;
+    m_logger->log(QStringLiteral("Active SSID : ") + activeSsid);
+    return conflicts;
 }
 
 LinuxSSIDConflict::Verdict LinuxSSIDConflict::judge(const Conflicts &conflicts, const ConnectionSettings &saved,

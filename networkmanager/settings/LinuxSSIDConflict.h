@@ -60,6 +60,7 @@ private:
     Conflicts readConflicts();
     QString readTargetSsid();
     bool beginCheck(bool olderGeneration, Conflicts *conflicts);
+    Conflicts beginFix();
     Verdict judge(const Conflicts &conflicts, const ConnectionSettings &saved, const Walk &walk);
     void act(NetworkManager &networkManager, const Conflicts &conflicts, ConnectionSettings &saved,
              const QString &path, bool userService);

@@ -231,8 +231,7 @@ QString MapVariables::liveSettingValue(int id) const
 
 QString MapVariables::managerValue(int id) const
 {
-    NMManager manager(NmService, QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::systemBus(),
-                      nullptr);
+    NMManager manager(NmService, NmPath, QDBusConnection::systemBus(), nullptr);
     if (id == 40038) {
         QDBusPendingReply<uint> reply = manager.state();
         reply.waitForFinished();
@@ -344,10 +343,9 @@ QString MapVariables::getNetworkConnection() const
 
 QString MapVariables::getPhysicalInterface() const
 {
-    const QString path = m_configuration->getDevicePath();
-    if (path.isEmpty())
+    if (m_configuration->getDevicePath().isEmpty())
         return QString();
-    return NMDevice(NmService, path, QDBusConnection::systemBus(), nullptr).interfaceName();
+    return m_configuration->getInterfaceName();
 }
 
 QString MapVariables::getLanguage() const

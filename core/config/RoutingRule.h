@@ -11,7 +11,9 @@ class XMLConfigParser;
 // calls nextPageForInterface.
 namespace RoutingRule {
 
-// Page numbers the rule leads to.
+// Page numbers of the wizard: the network list, where the loading thread sends
+// the user when several networks apply, and the pages the rule leads to.
+constexpr int NetworkListPage = 1;
 constexpr int AdapterPage = 2;
 constexpr int MessagePage = 3;
 constexpr int CredentialsPage = 4;

@@ -55,7 +55,7 @@ void ThreadLoadConfig::run()
     }
     if (count > 1) {
         m_logger->log(QStringLiteral("More than one possible network found.  Asking the user to select one."));
-        m_nextPage = 1;
+        m_nextPage = RoutingRule::NetworkListPage;
         return;
     }
 

@@ -104,7 +104,6 @@ QByteArray scrambleHex(const QByteArray &text)
 
 std::optional<QByteArray> unscrambleHex(const QByteArray &scrambled)
 {
-    buildScrambleKeys();
     if (scrambled.isEmpty())
         return QByteArray("");
     if (scrambled.size() % 2 != 0)

@@ -498,18 +498,13 @@ bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, X
 {
     std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
 
-    // A network or profile index that names nothing leaves the name empty
-    // rather than reading past the lists.
+    // A network or profile index that names nothing leaves the name empty.
     QString desiredName;
-    const int networkIndex = configuration->getNetworkIndex();
-    if (parser && networkIndex >= 0 && networkIndex < parser->getNetworkItemCount()) {
-        const NetworkItem item = parser->getNetworkItem(networkIndex);
-        const int profileIndex = configuration->getProfileIndex();
-        if (profileIndex >= 0 && profileIndex < item.getProfileCount()) {
-            desiredName = item.getProfile(profileIndex)
-                              .getSetting(ConnectionNameSection, ConnectionNameSettingId)
-                              .getAdditionalValue();
-        }
+    if (parser) {
+        desiredName = parser->getNetworkItem(configuration->getNetworkIndex())
+                          .getProfile(configuration->getProfileIndex())
+                          .getSetting(ConnectionNameSection, ConnectionNameSettingId)
+                          .getAdditionalValue();
     }
 
     if (!live) {

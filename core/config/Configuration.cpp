@@ -72,18 +72,15 @@ void Configuration::setNewConnectionPath(const QString &path)
 
 QString Configuration::lookupOption(XMLConfigParser *parser, const QString &id) const
 {
-    const bool haveItem = m_networkIndex >= 0 && m_networkIndex < parser->getNetworkItemCount();
-    if (haveItem) {
-        const NetworkItem item = parser->getNetworkItem(m_networkIndex);
-        if (m_profileIndex >= 0 && m_profileIndex < item.getProfileCount()) {
-            const QString value = item.getProfile(m_profileIndex).getOptionValue(id);
-            if (!value.isEmpty())
-                return value;
-        }
-        const QString value = item.getOptionValue(id);
-        if (!value.isEmpty())
-            return value;
-    }
+    // An index that names nothing gives an empty item or profile, which has no
+    // options, so the search goes on at the next level.
+    const NetworkItem item = parser->getNetworkItem(m_networkIndex);
+    const QString profileValue = item.getProfile(m_profileIndex).getOptionValue(id);
+    if (!profileValue.isEmpty())
+        return profileValue;
+    const QString itemValue = item.getOptionValue(id);
+    if (!itemValue.isEmpty())
+        return itemValue;
     return parser->getOptionValue(id);
 }
 

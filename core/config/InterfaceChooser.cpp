@@ -21,10 +21,7 @@ int InterfaceChooser::chooseInterface()
 
 int InterfaceChooser::getAcceptedKinds()
 {
-    const int index = m_configuration->getNetworkIndex();
-    if (index < 0 || index >= m_parser->getNetworkItemCount())
-        return 0;
-    NetworkItem item = m_parser->getNetworkItem(index);
+    NetworkItem item = m_parser->getNetworkItem(m_configuration->getNetworkIndex());
     const bool wired = item.hasProfileForType(QStringLiteral("1"));
     const bool wireless = item.hasProfileForType(QStringLiteral("2"));
     if (wired && wireless)

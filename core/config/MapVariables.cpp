@@ -335,10 +335,7 @@ QString MapVariables::getDriverProvider() const
 // index out of range must not crash the expansion.
 QString MapVariables::getNetworkConnection() const
 {
-    const int index = m_configuration->getNetworkIndex();
-    if (index < 0 || index >= m_parser->getNetworkItemCount())
-        return QString();
-    return m_parser->getNetworkItem(index).getName();
+    return m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getName();
 }
 
 QString MapVariables::getPhysicalInterface() const

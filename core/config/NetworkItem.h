@@ -96,8 +96,9 @@ public:
     void addProfile(const ConfigProfile &profile) { m_profiles.append(profile); }
     void addOption(const ConfigOption &option) { m_options.append(option); }
     int getProfileCount() const { return int(m_profiles.size()); }
-    // The index must lie between 0 and getProfileCount() - 1.
-    ConfigProfile getProfile(int index) const { return m_profiles.at(index); }
+    // An index that names no profile gives an empty profile: no sections,
+    // settings, options or conditions.
+    ConfigProfile getProfile(int index) const { return m_profiles.value(index, ConfigProfile(m_logger)); }
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
     // Re-evaluates which profiles apply to this machine; true when any does.
@@ -151,5 +152,5 @@ private:
     // Indexes into m_profiles of the profiles that apply to this machine, in
     // document order. Computed on demand and kept per copy.
     QList<int> m_applicableProfiles;
-    [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
+    Logger *m_logger; // not owned; for the evaluation of the conditions
 };

@@ -25,13 +25,8 @@ int nextPageForInterface(XMLConfigParser *parser, Configuration *configuration, 
     // The log drops the trailing newlines.
     logger->log(QStringLiteral("Int type : ") + configuration->getInterfaceType() + QStringLiteral("\n"));
 
-    const int networkIndex = configuration->getNetworkIndex();
-    int profileIndex = -1;
-    NetworkItem item(logger);
-    if (networkIndex >= 0 && networkIndex < parser->getNetworkItemCount()) {
-        item = parser->getNetworkItem(networkIndex);
-        profileIndex = item.findProfileIndexForType(configuration->getInterfaceType());
-    }
+    NetworkItem item = parser->getNetworkItem(configuration->getNetworkIndex());
+    const int profileIndex = item.findProfileIndexForType(configuration->getInterfaceType());
     configuration->setProfileIndex(profileIndex);
     logger->log(QStringLiteral("Set profile index : ") + QString::number(profileIndex) + QStringLiteral("\n"));
 

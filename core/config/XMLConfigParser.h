@@ -63,8 +63,9 @@ public:
     void setContactIm(const QString &value) { m_contactIm = value; }
 
     int getNetworkItemCount() const { return int(m_networkItems.size()); }
-    // The index must lie between 0 and getNetworkItemCount() - 1.
-    NetworkItem getNetworkItem(int index) const { return m_networkItems.at(index); }
+    // An index that names no item (a network not chosen yet, -1) gives an empty
+    // item: no profiles, no options, empty texts.
+    NetworkItem getNetworkItem(int index) const { return m_networkItems.value(index, NetworkItem(m_logger)); }
     void addNetworkItem(const NetworkItem &item) { m_networkItems.append(item); }
     void addOption(const ConfigOption &option) { m_options.append(option); }
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }

@@ -305,13 +305,9 @@ QString LinuxSSIDConflict::readActiveSsid(bool *found)
 LinuxSSIDConflict::Conflicts LinuxSSIDConflict::readConflicts()
 {
     Conflicts conflicts;
-    conflicts.mode = ManualMode;
-    const int index = m_configuration->getNetworkIndex();
-    if (index >= 0 && index < m_parser->getNetworkItemCount()) {
-        const NetworkItem item = m_parser->getNetworkItem(index);
-        conflicts.rawList = item.getSsidConflict();
-        conflicts.mode = item.getConflict();
-    }
+    const NetworkItem item = m_parser->getNetworkItem(m_configuration->getNetworkIndex());
+    conflicts.rawList = item.getSsidConflict();
+    conflicts.mode = item.getConflict();
     // Empty parts are kept: a trailing ";" adds one that never matches, and a
     // leading one makes the whole list count as empty.
     conflicts.list = conflicts.rawList.split(QLatin1Char(';'), Qt::KeepEmptyParts);
@@ -322,13 +318,8 @@ LinuxSSIDConflict::Conflicts LinuxSSIDConflict::readConflicts()
 
 QString LinuxSSIDConflict::readTargetSsid()
 {
-    const int index = m_configuration->getNetworkIndex();
-    if (index < 0 || index >= m_parser->getNetworkItemCount())
-        return QString();
-    const NetworkItem item = m_parser->getNetworkItem(index);
-    const int profileIndex = m_configuration->getProfileIndex();
-    if (profileIndex < 0 || profileIndex >= item.getProfileCount())
-        return QString();
-    const ConfigSetting setting = item.getProfile(profileIndex).getSetting(SsidSection, SsidSettingId);
-    return setting.getAdditionalValue();
+    return m_parser->getNetworkItem(m_configuration->getNetworkIndex())
+        .getProfile(m_configuration->getProfileIndex())
+        .getSetting(SsidSection, SsidSettingId)
+        .getAdditionalValue();
 }

@@ -120,14 +120,10 @@ bool LinuxTrustedRootCASetting::installCertificate()
     return true;
 }
 
-// Bounds-checked: the worker sets the network index first, but a setting run
-// without a chosen network simply gets the default file name.
+// Without a chosen network the name is empty, which gives the default file name.
 QString LinuxTrustedRootCASetting::networkName() const
 {
-    const int index = m_configuration->getNetworkIndex();
-    if (index < 0 || index >= m_parser->getNetworkItemCount())
-        return QString();
-    return m_parser->getNetworkItem(index).getName();
+    return m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getName();
 }
 
 // An existing directory is kept as it is, mode included.

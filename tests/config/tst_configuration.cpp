@@ -61,6 +61,24 @@ private slots:
         QCOMPARE(configuration.lookupOption(&parser, id), expected);
     }
 
+    // Pages and settings ask for the chosen item and profile before anything
+    // is chosen (-1) or with an index left from another network.
+    void indexesThatNameNothingGiveEmptyRecords()
+    {
+        XMLConfigParser parser(nullptr);
+        NetworkItem item(nullptr);
+        item.setName("Campus");
+        item.addProfile(ConfigProfile(nullptr));
+        parser.addNetworkItem(item);
+
+        for (int index : {-1, 1, 7}) {
+            QCOMPARE(parser.getNetworkItem(index).getName(), QString());
+            QCOMPARE(parser.getNetworkItem(index).getProfileCount(), 0);
+            QCOMPARE(parser.getNetworkItem(0).getProfile(index).getSectionCount(), 0);
+        }
+        QCOMPARE(parser.getNetworkItem(0).getName(), QString("Campus"));
+    }
+
     void releaseNumberReadsTheVersionAsANumber_data()
     {
         QTest::addColumn<QString>("version");

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "networkmanager/settings/SettingsBase.h"
+#include "networkmanager/settings/RecordFillingSetting.h"
 
 // Puts the 802.1X EAP method of "additional_value" into the connection: lower
 // case, and of a ";"-separated list only the first entry.
-// check() only reports whether fix() has run, so the settings worker applies
-// it exactly once and never reports it as a problem.
-class LinuxDot1XEAPTypeSetting : public SettingsBase
+class LinuxDot1XEAPTypeSetting : public RecordFillingSetting
 {
 public:
-    LinuxDot1XEAPTypeSetting(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
-                             Configuration *configuration, ConnectionSettings *connectionSettings);
+    using RecordFillingSetting::RecordFillingSetting;
 
-    bool check() override;
-    void fix() override;
-    bool canFix() override;
-
-private:
-    bool m_done;
+protected:
+    void fill() override;
 };

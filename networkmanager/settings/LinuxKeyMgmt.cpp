@@ -4,24 +4,7 @@
 #include "core/config/ConfigSetting.h"
 #include "networkmanager/ConnectionSettings.h"
 
-LinuxKeyMgmt::LinuxKeyMgmt(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
-                           Configuration *configuration, ConnectionSettings *connectionSettings)
-    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_done(false)
-{
-}
-
-bool LinuxKeyMgmt::check()
-{
-    return m_done;
-}
-
-bool LinuxKeyMgmt::canFix()
-{
-    return true;
-}
-
-void LinuxKeyMgmt::fix()
+void LinuxKeyMgmt::fill()
 {
     const QString keyword = m_setting->getRequiredValue();
     m_logger->log(QStringLiteral("Setting key management type to : ") + keyword);
@@ -38,5 +21,4 @@ void LinuxKeyMgmt::fix()
         m_connectionSettings->setKeyMgmt(QStringLiteral("wpa-psk"));
     else
         m_logger->log(QStringLiteral("Unknown key management type requested : ") + keyword);
-    m_done = true;
 }

@@ -4,24 +4,7 @@
 #include "core/config/ConfigSetting.h"
 #include "networkmanager/ConnectionSettings.h"
 
-LinuxPeapForceVer::LinuxPeapForceVer(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
-                                     Configuration *configuration, ConnectionSettings *connectionSettings)
-    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
-      m_done(false)
-{
-}
-
-bool LinuxPeapForceVer::check()
-{
-    return m_done;
-}
-
-bool LinuxPeapForceVer::canFix()
-{
-    return true;
-}
-
-void LinuxPeapForceVer::fix()
+void LinuxPeapForceVer::fill()
 {
     const QString text = m_setting->getRequiredValue();
     m_logger->log(QStringLiteral("Forcing PEAP version to ") + text);
@@ -31,5 +14,4 @@ void LinuxPeapForceVer::fix()
         m_connectionSettings->setPeapVersion(version);
     else
         m_logger->log(QStringLiteral("Unable to convert '") + text + QStringLiteral("' to an integer!"));
-    m_done = true;
 }

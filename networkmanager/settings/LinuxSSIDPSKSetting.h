@@ -1,20 +1,13 @@
 #pragma once
 
-#include "networkmanager/settings/SettingsBase.h"
+#include "networkmanager/settings/RecordFillingSetting.h"
 
 // Puts the pre-shared key of "additional_value", unchanged, into the connection.
-// check() only reports whether fix() has run, so the settings worker applies
-// it exactly once and never reports it as a problem.
-class LinuxSSIDPSKSetting : public SettingsBase
+class LinuxSSIDPSKSetting : public RecordFillingSetting
 {
 public:
-    LinuxSSIDPSKSetting(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
-                        Configuration *configuration, ConnectionSettings *connectionSettings);
+    using RecordFillingSetting::RecordFillingSetting;
 
-    bool check() override;
-    void fix() override;
-    bool canFix() override;
-
-private:
-    bool m_done;
+protected:
+    void fill() override;
 };

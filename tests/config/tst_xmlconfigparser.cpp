@@ -1,6 +1,7 @@
 #include "core/ConfigChecksum.h"
 #include "core/config/XMLConfigParser.h"
 #include "support/ParsedConfig.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,12 +12,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/%1/network_config.xml").arg(name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QStringList fixtureNames = {"wifi-peap",     "wifi-eap-tls", "wpa-personal",  "open",

@@ -43,11 +43,6 @@ QByteArray certificateValue(const char *path)
     return QByteArray("file://") + path + QByteArray(1, '\0');
 }
 
-bool isOlderGeneration()
-{
-    return NmDouble::generation() == QLatin1String("0.8");
-}
-
 NmSettingsMap sentSettings(const NmDouble::Call &call)
 {
     NmSettingsMap sent;
@@ -131,12 +126,12 @@ private slots:
     void emptyRepliesAreGuarded();
 
 private:
-    float olderOrNewer(float newer) const { return isOlderGeneration() ? 10.04f : newer; }
+    float olderOrNewer(float newer) const { return NmDouble::isOlderGeneration() ? 10.04f : newer; }
     // Where saved connections of the running generation are stored: the user
     // service on the older generation unless asked otherwise.
     Service settingsService(bool system = false) const
     {
-        if (!isOlderGeneration())
+        if (!NmDouble::isOlderGeneration())
             return Service::Manager;
         return system ? Service::SystemSettings : Service::UserSettings;
     }
@@ -179,7 +174,7 @@ void TestNetworkManager::clearAllCalls()
 {
     NmDouble::clearCalls(Service::Manager);
     NmDouble::clearCalls(Service::PolkitAgent);
-    if (isOlderGeneration()) {
+    if (NmDouble::isOlderGeneration()) {
         NmDouble::clearCalls(Service::SystemSettings);
         NmDouble::clearCalls(Service::UserSettings);
     }
@@ -210,8 +205,8 @@ void TestNetworkManager::deviceListInOrder()
     QVERIFY(devices);
     QVERIFY(devices->isEmpty());
 
-    const QString first = NmDouble::addEthernetDevice("list0", "lo", isOlderGeneration() ? 8 : 100);
-    const QString second = NmDouble::addWifiDevice("list1", "wlan9", isOlderGeneration() ? 3 : 30);
+    const QString first = NmDouble::addEthernetDevice("list0", "lo", NmDouble::isOlderGeneration() ? 8 : 100);
+    const QString second = NmDouble::addWifiDevice("list1", "wlan9", NmDouble::isOlderGeneration() ? 3 : 30);
     devices.reset(networkManager.getDevices());
     QVERIFY(devices);
     QCOMPARE(*devices, (QStringList{first, second}));
@@ -231,9 +226,9 @@ void TestNetworkManager::proxiesReadTheirObjects()
     manager.setWirelessEnabled(true);
     QDBusPendingReply<uint> state = manager.state();
     state.waitForFinished();
-    QCOMPARE(state.value(), isOlderGeneration() ? 3u : 70u);
+    QCOMPARE(state.value(), NmDouble::isOlderGeneration() ? 3u : 70u);
 
-    const QString wlan = NmDouble::addWifiDevice("proxy0", "wlan7", isOlderGeneration() ? 3 : 30);
+    const QString wlan = NmDouble::addWifiDevice("proxy0", "wlan7", NmDouble::isOlderGeneration() ? 3 : 30);
     const QString ap = NmDouble::addAccessPoint(wlan, "proxyap", "Campus", 0x200);
     NMDevice device(nm, wlan, bus, nullptr);
     QCOMPARE(device.interfaceName(), QStringLiteral("wlan7"));
@@ -353,12 +348,12 @@ void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
     QVERIFY(networkManager.addConnection(&settings, WindowId, olderOrNewer(13.1f), m_configuration.get()));
     QVERIFY(hasLine("Successfully wrote configuration."));
 
-    const Service service = isOlderGeneration() ? Service::SystemSettings : Service::Manager;
+    const Service service = NmDouble::isOlderGeneration() ? Service::SystemSettings : Service::Manager;
     const QList<NmDouble::Call> calls = NmDouble::calls(service, "AddConnection");
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].interface, isOlderGeneration() ? QStringLiteral("org.freedesktop.NetworkManagerSettings.System")
+    QCOMPARE(calls[0].interface, NmDouble::isOlderGeneration() ? QStringLiteral("org.freedesktop.NetworkManagerSettings.System")
                                                      : QStringLiteral("org.freedesktop.NetworkManager.Settings"));
-    if (isOlderGeneration()) {
+    if (NmDouble::isOlderGeneration()) {
         // That generation's AddConnection answers without a path.
         QCOMPARE(networkManager.m_newConnectionPath, QStringLiteral("/earlier"));
     } else {
@@ -379,9 +374,9 @@ void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
     QCOMPARE(dot1x.value("private-key-password-flags").userType(), int(QMetaType::UInt));
     QCOMPARE(sent.group("connection").value("autoconnect").userType(), int(QMetaType::Bool));
     QCOMPARE(sent.group("802-11-wireless").value("ssid").userType(), int(QMetaType::QByteArray));
-    QCOMPARE(sent.group("802-11-wireless-security").contains("auth-alg"), !isOlderGeneration());
+    QCOMPARE(sent.group("802-11-wireless-security").contains("auth-alg"), !NmDouble::isOlderGeneration());
     QCOMPARE(sent.group("connection").value("uuid").toString(), settings.getUuid());
-    QCOMPARE(settings.getUuid().startsWith('{'), isOlderGeneration());
+    QCOMPARE(settings.getUuid().startsWith('{'), NmDouble::isOlderGeneration());
 }
 
 void TestNetworkManager::addConnectionRetriesOnce_data()
@@ -394,7 +389,7 @@ void TestNetworkManager::addConnectionRetriesOnce_data()
 
     QTest::newRow("authorised, retried") << olderOrNewer(11.9f) << true << true << 1 << 2;
     QTest::newRow("refused, not retried") << olderOrNewer(11.9f) << false << false << 1 << 1;
-    if (!isOlderGeneration())
+    if (!NmDouble::isOlderGeneration())
         QTest::newRow("12.0: retried at once") << 12.0f << false << true << 0 << 2;
 }
 
@@ -406,7 +401,7 @@ void TestNetworkManager::addConnectionRetriesOnce()
     QFETCH(int, polkitCalls);
     QFETCH(int, addCalls);
 
-    const Service service = isOlderGeneration() ? Service::SystemSettings : Service::Manager;
+    const Service service = NmDouble::isOlderGeneration() ? Service::SystemSettings : Service::Manager;
     NmDouble::setPolkitGranted(granted);
     NmDouble::failNext(service, "AddConnection", NotPrivileged, "not allowed");
     ConnectionSettings settings;
@@ -427,7 +422,7 @@ void TestNetworkManager::addConnectionRetriesOnce()
     if (addCalls == 2) {
         // The retry sends the same dictionary, uuid included.
         QCOMPARE(sentSettings(adds[1]).group("connection"), sentSettings(adds[0]).group("connection"));
-        if (!isOlderGeneration()) {
+        if (!NmDouble::isOlderGeneration()) {
             QVERIFY(networkManager.m_newConnectionPath.startsWith("/org/freedesktop/NetworkManager/Settings/"));
         }
     }
@@ -483,7 +478,7 @@ void TestNetworkManager::getConnectionSettingsFillsRecord()
     QCOMPARE(record.getIdentity(), QStringLiteral("alice"));
     QCOMPARE(record.getSsid(), QByteArray("campus\0", 7));
 
-    if (isOlderGeneration()) {
+    if (NmDouble::isOlderGeneration()) {
         // The flag picks the service; the same path on the system service is another connection.
         NmDouble::SettingsMap system = peapConnection("SystemOne", "sys");
         const QString systemPath = NmDouble::addSavedConnection(Service::SystemSettings, system);
@@ -530,7 +525,7 @@ void TestNetworkManager::getConnectionSettingsFailures()
     QVERIFY(!networkManager.getConnectionSettings("/org/freedesktop/x", true, nullptr, olderOrNewer(11.1f)));
     QVERIFY(hasLine("resultData is NULL in NetworkManager::getConnectionSettings()."));
 
-    const QString missing = isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings/999"
+    const QString missing = NmDouble::isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings/999"
                                                 : "/org/freedesktop/NetworkManager/Settings/999";
     QVERIFY(!networkManager.getConnectionSettings(missing, true, &record, olderOrNewer(11.1f)));
     QVERIFY(hasLineStartingWith("Attempt to get connection settings failed.  (Error : "));
@@ -647,7 +642,7 @@ void TestNetworkManager::deleteConnection_data()
                              << "Attempt to delete connection failed.  (Error : first refusal)";
     QTest::newRow("retry fails too") << below12 << 2 << true << false << 2 << 1
                                      << "Attempt to delete connection failed.  (Error : second refusal)";
-    if (!isOlderGeneration())
+    if (!NmDouble::isOlderGeneration())
         QTest::newRow("12.0: retried at once") << 12.0f << 1 << false << true << 2 << 0 << "Connection deleted.";
 }
 
@@ -671,7 +666,7 @@ void TestNetworkManager::deleteConnection()
     NetworkManager networkManager(m_logger.get());
     QCOMPARE(networkManager.deleteConnection(path, true, WindowId, release), result);
     QCOMPARE(m_logger->getLines().last(), lastLine);
-    QCOMPARE(hasLine("Calling 11.10 delete."), !isOlderGeneration());
+    QCOMPARE(hasLine("Calling 11.10 delete."), !NmDouble::isOlderGeneration());
     QCOMPARE(NmDouble::calls(settingsService(), "Delete").size(), deleteCalls);
     QCOMPARE(NmDouble::calls(Service::PolkitAgent, "ObtainAuthorization").size(), polkitCalls);
 
@@ -722,7 +717,7 @@ void TestNetworkManager::liveConnection()
     const QString chosen = NmDouble::addEthernetDevice("live0", "live0", 30);
     const QString other = NmDouble::addEthernetDevice("live1", "live1", 30);
     m_configuration->setDevicePath(chosen);
-    m_configuration->m_osVersion = isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
     const QString userService = "org.freedesktop.NetworkManagerUserSettings";
     SystemUtils utils;
 
@@ -735,7 +730,7 @@ void TestNetworkManager::liveConnection()
     NmDouble::addActiveConnection({other, chosen}, elsewhere, userService);
     QVERIFY(!utils.getLiveConnectionSettings(m_logger.get(), m_configuration.get()));
 
-    if (isOlderGeneration()) {
+    if (NmDouble::isOlderGeneration()) {
         // A system-service connection is looked up on the user service, which
         // does not know its path, and skipped.
         NmDouble::addActiveConnection({chosen}, "/org/freedesktop/NetworkManagerSettings/77",
@@ -777,7 +772,7 @@ void TestNetworkManager::connectedToDesiredNetwork()
     // A fresh device per row, so earlier rows' active connections do not count.
     const QString device = NmDouble::addEthernetDevice(QStringLiteral("desired%1").arg(m_deviceCount++), "x", 30);
     m_configuration->setDevicePath(device);
-    m_configuration->m_osVersion = isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
     if (!liveName.isEmpty()) {
         const QString saved = NmDouble::addSavedConnection(settingsService(), peapConnection(liveName, "d"));
         NmDouble::addActiveConnection({device}, saved, "org.freedesktop.NetworkManagerUserSettings");
@@ -820,10 +815,10 @@ void TestNetworkManager::connectedToDesiredNetwork()
 void TestNetworkManager::emptyRepliesAreGuarded()
 {
     const Service service = settingsService();
-    const QString control = isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings" : "/org/freedesktop";
-    const QString base = isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings"
+    const QString control = NmDouble::isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings" : "/org/freedesktop";
+    const QString base = NmDouble::isOlderGeneration() ? "/org/freedesktop/NetworkManagerSettings"
                                              : "/org/freedesktop/NetworkManager/Settings";
-    const QString connectionInterface = isOlderGeneration() ? "org.freedesktop.NetworkManagerSettings.Connection"
+    const QString connectionInterface = NmDouble::isOlderGeneration() ? "org.freedesktop.NetworkManagerSettings.Connection"
                                                             : "org.freedesktop.NetworkManager.Settings.Connection";
     const QList<MockMethod> emptyGetSettings{{"GetSettings", "", "", ""}};
     mockControl(service, control, "AddObject",

@@ -8,6 +8,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,12 +31,6 @@ constexpr uint Activated = 100;
 QString env(const char *name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Plain messages rather than QDBusInterface, whose introspected meta-objects

@@ -23,15 +23,10 @@ namespace {
 
 const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
 
-bool isOlderGeneration()
-{
-    return NmDouble::generation() == QLatin1String("0.8");
-}
-
 // The older generation's live connection is read from the user service.
 Service savedService()
 {
-    return isOlderGeneration() ? Service::UserSettings : Service::Manager;
+    return NmDouble::isOlderGeneration() ? Service::UserSettings : Service::Manager;
 }
 
 NmDouble::SettingsMap wifiConnection(const QString &id, const QString &ssid, bool autoconnect)
@@ -47,7 +42,7 @@ NmDouble::SettingsMap wifiConnection(const QString &id, const QString &ssid, boo
 // Removes every saved connection the double holds, so each test starts clean.
 void removeSavedConnections()
 {
-    const QList<Service> services = isOlderGeneration()
+    const QList<Service> services = NmDouble::isOlderGeneration()
         ? QList<Service>{Service::SystemSettings, Service::UserSettings}
         : QList<Service>{Service::Manager};
     for (const Service service : services) {
@@ -107,7 +102,7 @@ private:
         if (!scene->config.ok)
             return nullptr;
         scene->configuration.m_osName = QStringLiteral("Ubuntu");
-        scene->configuration.m_osVersion = isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04");
+        scene->configuration.m_osVersion = NmDouble::isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04");
         scene->configuration.setNetworkIndex(0);
         scene->configuration.setProfileIndex(0);
         scene->configuration.setInterfaceType(QStringLiteral("2"));
@@ -115,7 +110,7 @@ private:
         scene->configuration.setDevicePath(device);
         if (!activePath.isEmpty())
             NmDouble::addActiveConnection({device}, activePath,
-                                          isOlderGeneration() ? NmDouble::serviceName(Service::UserSettings) : QString());
+                                          NmDouble::isOlderGeneration() ? NmDouble::serviceName(Service::UserSettings) : QString());
         scene->setting = std::make_unique<LinuxSSIDConflict>(&scene->config.logger, &scene->config.document,
                                                              &scene->configuration, 0);
         return scene;
@@ -225,7 +220,7 @@ private slots:
 
     void duplicatesOfTarget()
     {
-        if (isOlderGeneration())
+        if (NmDouble::isOlderGeneration())
             QSKIP("the duplicate rule belongs to the newer generation");
         QFETCH(bool, written);
         const QString cafe = NmDouble::addSavedConnection(Service::Manager, wifiConnection("Cafe", "Cafe", true));
@@ -256,7 +251,7 @@ private slots:
         const QString other = NmDouble::addSavedConnection(savedService(), wifiConnection("Other", "Other", true));
         const QString cafe = NmDouble::addSavedConnection(savedService(), wifiConnection("Cafe", "Cafe", true));
         QString systemCafe;
-        if (isOlderGeneration())
+        if (NmDouble::isOlderGeneration())
             systemCafe = NmDouble::addSavedConnection(Service::SystemSettings, wifiConnection("Cafe sys", "Cafe", false));
         auto scene = makeScene("1", "Cafe", "Campus", QString());
         QVERIFY(scene);
@@ -266,10 +261,10 @@ private slots:
         const QList<NmDouble::Call> deletes = NmDouble::calls(savedService(), "Delete");
         QCOMPARE(deletes.size(), 1);
         QCOMPARE(deletes[0].path, cafe);
-        if (isOlderGeneration())
+        if (NmDouble::isOlderGeneration())
             QCOMPARE(NmDouble::calls(Service::SystemSettings, "Delete").size(), 1);
         QVERIFY(scene->setting->check());
-        QVERIFY(!other.isEmpty() && (systemCafe.isEmpty() || isOlderGeneration()));
+        QVERIFY(!other.isEmpty() && (systemCafe.isEmpty() || NmDouble::isOlderGeneration()));
     }
 
     void credentialsOnly()

@@ -31,19 +31,14 @@ bool haveDouble()
     return !NmDouble::generation().isEmpty();
 }
 
-bool isOlderGeneration()
-{
-    return NmDouble::generation() == QLatin1String("0.8");
-}
-
 uint asleepState()
 {
-    return isOlderGeneration() ? 1 : 10;
+    return NmDouble::isOlderGeneration() ? 1 : 10;
 }
 
 uint connectedState()
 {
-    return isOlderGeneration() ? 3 : 70;
+    return NmDouble::isOlderGeneration() ? 3 : 70;
 }
 
 // What the settings worker saw of one setting.
@@ -249,7 +244,7 @@ private slots:
 
         if (device != "none") {
             const QString name = QStringLiteral("eth%1").arg(m_deviceCount++);
-            const QString path = NmDouble::addEthernetDevice(name, name, isOlderGeneration() ? 3 : 30);
+            const QString path = NmDouble::addEthernetDevice(name, name, NmDouble::isOlderGeneration() ? 3 : 30);
             QVERIFY(!path.isEmpty());
             NmDouble::setProperty(Service::Manager, path, DeviceInterface, "Managed", device == "managed");
             m_configuration->setDevicePath(path);

@@ -29,15 +29,10 @@ constexpr int WindowId = 4242;
 const QString NotPrivileged = QStringLiteral("org.freedesktop.NetworkManagerSettings.Error.NotPrivileged");
 const QString ModifyAction = QStringLiteral("org.freedesktop.network-manager-settings.system.modify");
 
-bool olderGeneration()
-{
-    return NmDouble::generation() == QLatin1String("0.8");
-}
-
 // A release of the running double's generation that still asks PolicyKit.
 QString runningRelease()
 {
-    return olderGeneration() ? QStringLiteral("11.04") : QStringLiteral("11.10");
+    return NmDouble::isOlderGeneration() ? QStringLiteral("11.04") : QStringLiteral("11.10");
 }
 
 // Where the running double keeps saved connections, with the interfaces of
@@ -52,7 +47,7 @@ struct Store
 
 QList<Store> stores()
 {
-    if (olderGeneration()) {
+    if (NmDouble::isOlderGeneration()) {
         const QString path = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
         return {{Service::SystemSettings, path, "org.freedesktop.NetworkManagerSettings",
                  "org.freedesktop.NetworkManagerSettings.Connection"},
@@ -105,7 +100,7 @@ QString save(Service service, const QString &id, const QByteArray &ssid, const Q
 // The service that keeps a user's connections in the running generation.
 Service userStore()
 {
-    return olderGeneration() ? Service::UserSettings : Service::Manager;
+    return NmDouble::isOlderGeneration() ? Service::UserSettings : Service::Manager;
 }
 
 int deleteCalls(Service service)
@@ -186,7 +181,7 @@ private slots:
         const QStringList kept = {"campus", " Campus ", "Other"};
         for (const QString &id : QStringList{"Campus", "campus", "Campus", " Campus ", "Other"})
             save(userStore(), id, "x");
-        if (olderGeneration())
+        if (NmDouble::isOlderGeneration())
             save(Service::SystemSettings, "Campus", "x");
 
         Run run;
@@ -202,7 +197,7 @@ private slots:
         const QString systemLine = "Found a configuration conflict with a system profile.  "
                                    "For Ubuntu 9.10 and greater the user needs to take action.";
         QCOMPARE(run.count(userLine), 2);
-        if (olderGeneration()) {
+        if (NmDouble::isOlderGeneration()) {
             QCOMPARE(savedIds(Service::SystemSettings), QStringList());
             const QStringList lines = run.logger.getLines();
             QVERIFY(lines.lastIndexOf(userLine) < lines.indexOf(systemLine));
@@ -237,7 +232,7 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].arguments.value(0).toString(), ModifyAction);
         QCOMPARE(asked[0].arguments.value(1).toUInt(), uint(WindowId));
-        const int expectedChecks = olderGeneration() ? 0 : granted ? 1 : 1 + NetworkManagerConnectionNameSetting::RecheckAttempts;
+        const int expectedChecks = NmDouble::isOlderGeneration() ? 0 : granted ? 1 : 1 + NetworkManagerConnectionNameSetting::RecheckAttempts;
         QCOMPARE(checksInFix, expectedChecks);
     }
 
@@ -259,7 +254,7 @@ private slots:
         QFETCH(bool, newer);
         save(userStore(), "Campus", "x");
         Run run(release);
-        const bool searchedTheRunningGeneration = newer != olderGeneration();
+        const bool searchedTheRunningGeneration = newer != NmDouble::isOlderGeneration();
         QCOMPARE(run.nameSetting()->check(), !searchedTheRunningGeneration);
     }
 
@@ -295,7 +290,7 @@ private slots:
     // Only the older generation's services are searched for the SSID.
     void ssidIgnoresNewerGenerationConnections()
     {
-        if (olderGeneration())
+        if (NmDouble::isOlderGeneration())
             QSKIP("newer generation only");
         save(Service::Manager, "Campus", "Campus");
         Run run;
@@ -322,7 +317,7 @@ private slots:
 
     void ssidMatching()
     {
-        if (!olderGeneration())
+        if (!NmDouble::isOlderGeneration())
             QSKIP("older generation only");
         QFETCH(QByteArray, savedSsid);
         QFETCH(QVariant, autoconnect);
@@ -343,7 +338,7 @@ private slots:
     // system service's first; a refused delete asks PolicyKit and is retried.
     void ssidMatchesAreDeletedInBothServices()
     {
-        if (!olderGeneration())
+        if (!NmDouble::isOlderGeneration())
             QSKIP("older generation only");
         const QString system = save(Service::SystemSettings, "S", "Campus");
         const QString user1 = save(Service::UserSettings, "U1", "Campus");

@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "networkmanager/settings/ThreadRunScript.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {

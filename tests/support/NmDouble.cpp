@@ -24,6 +24,11 @@ QString NmDouble::generation()
     return qEnvironmentVariable("BH_NM_DOUBLE_GENERATION");
 }
 
+bool NmDouble::isOlderGeneration()
+{
+    return generation() == QLatin1String("0.8");
+}
+
 QDBusConnection NmDouble::bus(Service service)
 {
     return service == Service::PolkitAgent ? QDBusConnection::sessionBus() : QDBusConnection::systemBus();

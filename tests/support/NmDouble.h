@@ -38,6 +38,7 @@ public:
 
     // "0.9" or "0.8", as with-nm-double was told; empty outside it.
     static QString generation();
+    static bool isOlderGeneration();
 
     // Device states are numbers of the running generation (0.8: 8 activated,
     // 0.9: 100 activated). Interface "lo" gives a device the address 127.0.0.1.

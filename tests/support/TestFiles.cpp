@@ -1,0 +1,9 @@
+#include "support/TestFiles.h"
+
+#include <QFile>
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -14,6 +14,7 @@
 #include "networkmanager/settings/NetworkManagerManagesIntSetting.h"
 #include "networkmanager/settings/NetworkManagerWirelessEnabledSetting.h"
 #include "networkmanager/settings/NetworkManagerWirelessHWEnabledSetting.h"
+#include "server/GenerateClientCert.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,9 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
         break;
     case 61302:
         settings.push_back(make<LinuxTrustedRootCASetting>(context));
+        break;
+    case 61306:
+        settings.push_back(make<GenerateClientCert>(context));
         break;
     default:
         // 61306, 80004, 80020, 80024 and the proxies of 80028 have no class yet.

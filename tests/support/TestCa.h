@@ -18,6 +18,8 @@ public:
     TestCa(const QString &certificatePath, const QString &keyPath);
 
     bool isValid() const { return m_valid; }
+    QString certificatePath() const { return m_certificatePath; }
+    QString keyPath() const { return m_keyPath; }
     QByteArray certificate() const;
 
     // A user certificate (CA:FALSE, client authentication) for the PEM

@@ -30,6 +30,10 @@ QJsonObject toJson(const LocalHttpServer::Response &response)
                        {"silent", response.silent}};
     if (!response.reason.isEmpty())
         object.insert("reason", QString::fromLatin1(response.reason));
+    if (!response.signWithCa.isEmpty())
+        object.insert("sign", QJsonObject{{"ca", response.signWithCa},
+                                          {"key", response.signWithKey},
+                                          {"pkcs7", response.signAsPkcs7}});
     return object;
 }
 

@@ -29,6 +29,13 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         bool silent = false; // read the request, never answer
+        // Set to play an enrollment server: the request's form field "csr" is
+        // signed by this CA (certificate and key files) and the client
+        // certificate appended to the body, as PEM or as a PKCS#7 block that
+        // also holds the CA's certificate. A request without one gets 400.
+        QString signWithCa;
+        QString signWithKey;
+        bool signAsPkcs7 = false;
 
         static Response silence();
     };

@@ -3,6 +3,7 @@
 #include "desktop/FirefoxProfileList.h"
 #include "desktop/FirefoxProxy.h"
 #include "desktop/InterfacesFileBlocking.h"
+#include "desktop/LinuxSystemClockByUrlSetting.h"
 #include "desktop/LinuxSystemClockSetting.h"
 #include "desktop/ProcessStateSetting.h"
 
@@ -106,13 +107,16 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
     case 80020:
         settings.push_back(make<LinuxSystemClockSetting>(context));
         break;
+    case 80024:
+        settings.push_back(make<LinuxSystemClockByUrlSetting>(context));
+        break;
     case 80028:
         settings.push_back(std::make_unique<FirefoxProxy>(context.setting, context.logger, context.parser,
                                                           context.configuration, context.connectionSettings,
                                                           firefoxWorkingFile()));
         break;
     default:
-        // 61306, 80024 and the desktop proxy of 80028 have no class yet.
+        // 61306 and the desktop proxy of 80028 have no class yet.
         break;
     }
     return settings;

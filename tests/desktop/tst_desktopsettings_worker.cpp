@@ -84,6 +84,7 @@ private slots:
             "Unable to open /etc/network/interfaces.",
             "Process '" + self + "' is running.  (And should be.)",
             "Clock is set within allowed bounds.",
+            "Insufficient information to request timestamp from remote server.",
             "'" + m_dir.filePath(".mozilla/firefox/profiles.ini") + "' is readable.",
             "'/tmp/bhb_ff_profile.tmp' is readable.",
             "Firefox proxy settings are correct.",

@@ -10,6 +10,7 @@
 #include "desktop/CheckFilePerms.h"
 #include "desktop/FirefoxProxy.h"
 #include "desktop/InterfacesFileBlocking.h"
+#include "desktop/LinuxSystemClockByUrlSetting.h"
 #include "desktop/LinuxSystemClockSetting.h"
 #include "desktop/ProcessStateSetting.h"
 #include "networkmanager/ConnectionSettings.h"
@@ -627,6 +628,7 @@ private slots:
         QVERIFY(dynamic_cast<NetworkManagerConnectionNameSetting *>(factory.build(40043, context).back().get()));
         QVERIFY(dynamic_cast<ProcessStateSetting *>(factory.build(80004, context).front().get()));
         QVERIFY(dynamic_cast<LinuxSystemClockSetting *>(factory.build(80020, context).front().get()));
+        QVERIFY(dynamic_cast<LinuxSystemClockByUrlSetting *>(factory.build(80024, context).front().get()));
         QVERIFY(dynamic_cast<FirefoxProxy *>(factory.build(80028, context).front().get()));
         QCOMPARE(factory.firefoxWorkingFile(), QStringLiteral("/tmp/bhb_ff_profile.tmp"));
         QVERIFY(dynamic_cast<LinuxSSIDConflict *>(factory.buildSsidConflict(context).get()));

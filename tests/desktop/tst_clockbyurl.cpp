@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <ctime>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -36,6 +38,18 @@ class TestClockByUrl : public QObject
 private:
     QTemporaryDir m_dir;
     LocalHttpServer::Certificates m_certificates;
+    std::map<QString, std::unique_ptr<LocalHttpServer>> m_servers; // one per certificate
+
+    LocalHttpServer *serverWith(const QString &certificate)
+    {
+        std::unique_ptr<LocalHttpServer> &server = m_servers[certificate];
+        if (!server) {
+            server = std::make_unique<LocalHttpServer>();
+            if (!server->start(0, m_certificates.pem(certificate), m_certificates.key(certificate)))
+                return nullptr;
+        }
+        return server.get();
+    }
 
 private slots:
     void initTestCase()
@@ -129,18 +143,19 @@ private slots:
         QFETCH(bool, ownUrl);
         QFETCH(QString, logLine);
 
-        LocalHttpServer server;
-        QVERIFY(server.start(0, m_certificates.pem(certificate), m_certificates.key(certificate)));
+        LocalHttpServer *server = serverWith(certificate);
+        QVERIFY(server);
         LocalHttpServer::Response response{status, {}, {{"Content-Type", "text/plain"}}, body};
         const QString path = ownUrl ? "/own/time" : "/tools/timestamp.php";
-        server.setResponse(path, silent ? LocalHttpServer::Response::silence() : response);
+        server->setResponse(path, silent ? LocalHttpServer::Response::silence() : response);
+        const int requestsBefore = server->requests().size();
 
         Logger logger(m_dir.filePath("https.log"));
         XMLConfigParser parser(&logger);
-        parser.setServerAddress(server.url("/pipe/postData.php"));
+        parser.setServerAddress(server->url("/pipe/postData.php"));
         ConfigSetting record;
         if (ownUrl)
-            record.setUnenforcedValue(server.url(path + "?x=1"));
+            record.setUnenforcedValue(server->url(path + "?x=1"));
         constexpr int TimeoutMs = 1500;
         LinuxSystemClockByUrlSetting setting(&record, &logger, &parser, nullptr, nullptr, TimeoutMs);
         QElapsedTimer timer;
@@ -150,8 +165,11 @@ private slots:
         QVERIFY(!setting.canFix());
         const QStringList log = logger.getLines();
         QVERIFY2(log.contains(logLine), qPrintable(log.join('\n')));
-        if (certificate != "wronghost")
-            QVERIFY(server.requests().value(0).startsWith("GET " + path.toLatin1() + (ownUrl ? "?x=1" : "") + " "));
+        if (certificate != "wronghost") {
+            const QList<QByteArray> requests = server->requests();
+            QCOMPARE(requests.size(), requestsBefore + 1);
+            QVERIFY(requests.last().startsWith("GET " + path.toLatin1() + (ownUrl ? "?x=1" : "") + " "));
+        }
     }
 
     // Addresses that name no web server leave the check passing unasked.

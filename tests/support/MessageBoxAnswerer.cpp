@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <cstdio>
+
 MessageBoxAnswerer::MessageBoxAnswerer()
 {
     // Boxes run their own event loop; the timer fires inside it.
@@ -39,6 +41,10 @@ void MessageBoxAnswerer::answerOpenBoxes()
             button = box->buttons().first();
         m_boxes.append({box->icon(), box->windowTitle(), box->text(), box->standardButtons(),
                         button ? box->standardButton(button) : QMessageBox::NoButton});
+        if (m_echo) {
+            printf("%s\n", qPrintable(box->windowTitle() + QStringLiteral(": ") + box->text()));
+            fflush(stdout);
+        }
         if (button)
             button->click();
     }

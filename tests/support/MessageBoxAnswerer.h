@@ -29,6 +29,9 @@ public:
     // The answer to the next box that appears (queued in order).
     void queue(QMessageBox::StandardButton answer) { m_answers.append(answer); }
     QList<Box> boxes() const { return m_boxes; }
+    // Also prints "title: text" of each box to standard output as it is
+    // answered: for child processes that may end right after the box.
+    void setEcho(bool echo) { m_echo = echo; }
     // The boxes as "title: text" lines, for failure messages.
     QString describe() const;
 
@@ -38,4 +41,5 @@ private:
     QTimer m_timer;
     QList<QMessageBox::StandardButton> m_answers;
     QList<Box> m_boxes;
+    bool m_echo = false;
 };

@@ -167,10 +167,8 @@ private slots:
 
     void enrolledCertificateAuthenticates()
     {
-        LocalHttpServer::Response answer;
-        answer.signWithCa = env("BH_REALNM_CA_CERT");
-        answer.signWithKey = env("BH_REALNM_CA_KEY");
-        m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), answer);
+        m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response());
+        m_server.setSigning(QStringLiteral("/cgi-bin/enroll"), env("BH_REALNM_CA_CERT"), env("BH_REALNM_CA_KEY"));
 
         QStringList log;
         const QString path = runWorker(&log);
@@ -193,10 +191,8 @@ private slots:
     {
         TestCa foreign(QStringLiteral("Foreign CA"));
         QVERIFY(foreign.isValid());
-        LocalHttpServer::Response answer;
-        answer.signWithCa = foreign.certificatePath();
-        answer.signWithKey = foreign.keyPath();
-        m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), answer);
+        m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response());
+        m_server.setSigning(QStringLiteral("/cgi-bin/enroll"), foreign.certificatePath(), foreign.keyPath());
 
         const int failuresBefore = hostapdEvents("CTRL-EVENT-EAP-FAILURE");
         QStringList log;

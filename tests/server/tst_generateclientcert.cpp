@@ -122,14 +122,12 @@ private:
     {
         return m_server.url(QStringLiteral("/enroll")) + QLatin1Char('?') + form;
     }
-    LocalHttpServer::Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray()) const
+    // A 200 answer of the enrollment path, which the server completes with the
+    // certificate it signs for the request.
+    LocalHttpServer::Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray())
     {
-        LocalHttpServer::Response response;
-        response.body = before;
-        response.signWithCa = m_ca.certificatePath();
-        response.signWithKey = m_ca.keyPath();
-        response.signAsPkcs7 = pkcs7;
-        return response;
+        m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), pkcs7);
+        return answer(200, before);
     }
 
 private slots:
@@ -252,6 +250,7 @@ private slots:
         QFETCH(LocalHttpServer::Response, response);
         QFETCH(bool, hideOpenssl);
         QFETCH(QString, logLine);
+        m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
         m_server.setResponse(QStringLiteral("/enroll"), response);
         Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -29,13 +30,6 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         bool silent = false; // read the request, never answer
-        // Set to play an enrollment server: the request's form field "csr" is
-        // signed by this CA (certificate and key files) and the client
-        // certificate appended to the body, as PEM or as a PKCS#7 block that
-        // also holds the CA's certificate. A request without one gets 400.
-        QString signWithCa;
-        QString signWithKey;
-        bool signAsPkcs7 = false;
 
         static Response silence();
     };
@@ -71,6 +65,12 @@ public:
     // paths answer 404.
     void setResponses(const QString &path, const QList<Response> &responses);
     void setResponse(const QString &path, const Response &response) { setResponses(path, {response}); }
+    // Plays an enrollment server on the path: every 200 answer there gets the
+    // client certificate for the request's form field "csr" appended to its
+    // body, signed by this CA (certificate and key files), as PEM or as a
+    // PKCS#7 block that also holds the CA's certificate; a request without a
+    // certificate request is answered 400. An empty CA path stops it.
+    void setSigning(const QString &path, const QString &caCertificate, const QString &caKey, bool pkcs7 = false);
 
     // The bytes of each complete request received so far, in order.
     QList<QByteArray> requests() const;
@@ -92,4 +92,5 @@ private:
     bool m_tls = false;
     int m_generation = 0;
     QMap<QString, QList<Response>> m_script;
+    QMap<QString, QJsonObject> m_signing;
 };

@@ -13,6 +13,8 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -207,6 +209,43 @@ private slots:
         QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.madePages, QList<int>{0});
+    }
+
+    // The logo beside the program replaces the built-in one; a GIF wins over a JPEG.
+    void logo_data()
+    {
+        QTest::addColumn<bool>("gif");
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("both") << true << true << QSize(32, 32);
+        QTest::newRow("JPEG only") << false << true << QSize(20, 20);
+        QTest::newRow("none") << false << false << QSize(177, 62);
+    }
+
+    void logo()
+    {
+        QFETCH(bool, gif);
+        QFETCH(bool, jpeg);
+        QFETCH(QSize, size);
+
+        const QString files = QCoreApplication::applicationDirPath() + QStringLiteral("/files/");
+        QDir(files).removeRecursively();
+        QVERIFY(QDir().mkpath(files));
+        MessageBoxAnswerer boxes;
+        TestMainWindow window(newLogPath(), LaterPages);
+        if (gif)
+            QVERIFY(QFile::copy(QStringLiteral(":/images/images/info.gif"), files + QStringLiteral("logo.gif")));
+        if (jpeg) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            QVERIFY(image.save(files + QStringLiteral("logo.jpg"), "JPG"));
+        }
+        runPageZero(window);
+        QDir(files).removeRecursively();
+
+        QCOMPARE(window.form()->brandImage->pixmap().size(), size);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Brightharbour by Quillmere Networks, Inc."));
+        QVERIFY(!window.windowIcon().isNull());
     }
 
     void modifiedConfigurationDeclined()

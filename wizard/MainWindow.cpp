@@ -80,11 +80,13 @@ MainWindow::~MainWindow()
     // on their way out. All of them go while the log and the engines exist.
     m_workers.waitForAll();
     releaseCurrentPage();
-    const QList<QObject *> current = children();
-    for (QObject *child : current) {
+    QList<QPointer<QObject>> added;
+    for (QObject *child : children()) {
         if (!m_formChildren.contains(child) && !qobject_cast<QLayout *>(child))
-            delete child;
+            added.append(child);
     }
+    for (const QPointer<QObject> &child : std::as_const(added))
+        delete child.data(); // null when a sibling's destructor took it already
     m_networkManager.reset();
     disconnect(m_ui->connectedDoneButton, nullptr, this, nullptr);
     for (QAction *action : findChildren<QAction *>())

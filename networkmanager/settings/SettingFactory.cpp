@@ -1,5 +1,8 @@
 #include "networkmanager/settings/SettingFactory.h"
 
+#include "desktop/GConfWriter.h"
+#include "desktop/UbuntuProxy.h"
+
 #include "networkmanager/settings/LinuxDot1XEAPTypeSetting.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
 #include "networkmanager/settings/LinuxDot1XOuterIDSetting.h"
@@ -92,6 +95,11 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
     case 61302:
         settings.push_back(make<LinuxTrustedRootCASetting>(context));
         break;
+    case 80028:
+        // One record drives both proxies: the Firefox proxy comes first once it
+        // exists, then the desktop's.
+        settings.push_back(make<UbuntuProxy>(context));
+        break;
     default:
         // 61306, 80004, 80020, 80024 and the proxies of 80028 have no class yet.
         break;
@@ -103,6 +111,11 @@ std::unique_ptr<SettingsBase> SettingFactory::buildSsidConflict(const Context &c
 {
     return std::make_unique<LinuxSSIDConflict>(context.logger, context.parser, context.configuration,
                                                context.windowId);
+}
+
+std::unique_ptr<UserConnectionWriter> SettingFactory::buildUserConnectionWriter(Logger *logger) const
+{
+    return std::make_unique<GConfWriter>(logger);
 }
 
 QString SettingFactory::firefoxWorkingFile() const

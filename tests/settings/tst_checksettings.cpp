@@ -8,6 +8,8 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "desktop/CheckFilePerms.h"
+#include "desktop/GConfWriter.h"
+#include "desktop/UbuntuProxy.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
@@ -618,6 +620,8 @@ private slots:
         QVERIFY(dynamic_cast<NetworkManagerManagesIntSetting *>(factory.build(40041, context).back().get()));
         QVERIFY(dynamic_cast<NetworkManagerConnectionNameSetting *>(factory.build(40043, context).back().get()));
         QVERIFY(factory.build(80004, context).empty());
+        QVERIFY(dynamic_cast<UbuntuProxy *>(factory.build(80028, context).back().get()));
+        QVERIFY(dynamic_cast<GConfWriter *>(factory.buildUserConnectionWriter(&logger).get()));
         QVERIFY(dynamic_cast<LinuxSSIDConflict *>(factory.buildSsidConflict(context).get()));
     }
 };

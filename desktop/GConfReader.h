@@ -20,6 +20,7 @@ public:
     bool parse(QIODevice *input);
 
     const GConfEntryList &getEntryList() const { return m_entryList; }
+    // The list GConfSimpleParser fills.
     GConfEntryList &entryList() { return m_entryList; }
 
 private:

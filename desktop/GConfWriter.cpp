@@ -26,7 +26,7 @@ const QString Header = QStringLiteral("<gconfentryfile>\n\t<entrylist base=\"%1\
 const QString Footer = QStringLiteral("\t</entrylist>\n</gconfentryfile>\n");
 
 // The secret of one connection and where the desktop's applet looks for it.
-struct Secret
+struct KeyringSecret
 {
     QString value;
     QString settingName;
@@ -131,7 +131,7 @@ bool GConfWriter::storeSecrets(ConnectionSettings &settings)
         return true;
     }
 
-    Secret secret;
+    KeyringSecret secret;
     const bool psk = !settings.getPsk().isEmpty();
     if (psk) {
         secret = {settings.getPsk(), QStringLiteral("802-11-wireless-security"), QStringLiteral("psk")};

@@ -2,7 +2,6 @@
 
 #include "desktop/GConfWriter.h"
 #include "desktop/UbuntuProxy.h"
-
 #include "networkmanager/settings/LinuxDot1XEAPTypeSetting.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
 #include "networkmanager/settings/LinuxDot1XOuterIDSetting.h"
@@ -101,7 +100,7 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
         settings.push_back(make<UbuntuProxy>(context));
         break;
     default:
-        // 61306, 80004, 80020, 80024 and the proxies of 80028 have no class yet.
+        // 61306, 80004, 80020 and 80024 have no class yet.
         break;
     }
     return settings;

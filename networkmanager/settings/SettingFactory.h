@@ -46,6 +46,6 @@ public:
     virtual std::unique_ptr<SettingsBase> buildSsidConflict(const Context &context) const;
 
     // The working file through which the Firefox proxy setting rewrites a
-    // profile's preferences; empty while that setting is not available.
+    // profile's preferences; the worker tests it for writing first.
     virtual QString firefoxWorkingFile() const;
 };

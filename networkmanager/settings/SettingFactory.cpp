@@ -29,9 +29,7 @@
 
 namespace {
 
-// Every id a profile may use. The classes of the desktop and server settings
-// (interfaces file, processes, clock, proxies, client certificate) are built
-// here once they exist; until then their ids build only what is available.
+// Every id a profile may use.
 constexpr std::array<int, 19> KnownIds = {40012, 40013, 40014, 40015, 40019, 40025, 40038,
                                           40039, 40040, 40041, 40042, 40043, 40046, 61302,
                                           61306, 80004, 80020, 80024, 80028};

@@ -339,7 +339,7 @@ bool SaxParser::conditionStart(const QXmlStreamAttributes &attributes)
     if (inCondition)
         return true;
     inCondition = true;
-    m_condition = std::make_unique<ConfigCondition>(m_logger);
+    m_condition = std::make_unique<ConfigCondition>(m_logger, m_config->getReleaseFiles());
     const std::optional<QString> key = attribute(attributes, "key");
     if (!key)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an key!"));

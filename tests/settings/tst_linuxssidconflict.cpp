@@ -101,8 +101,8 @@ private:
         auto scene = std::make_unique<Scene>(xml);
         if (!scene->config.ok)
             return nullptr;
-        scene->configuration.m_osName = QStringLiteral("Ubuntu");
-        scene->configuration.m_osVersion = NmDouble::isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04");
+        scene->configuration.setOsName(QStringLiteral("Ubuntu"));
+        scene->configuration.setOsVersion(NmDouble::isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04"));
         scene->configuration.setNetworkIndex(0);
         scene->configuration.setProfileIndex(0);
         scene->configuration.setInterfaceType(QStringLiteral("2"));

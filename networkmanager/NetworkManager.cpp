@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <limits>
 #include <memory>
 
 using namespace NmDBus;
@@ -51,13 +52,18 @@ ConnectionObject savedConnection(bool userService, float osVersion)
     return {userService ? UserSettingsService : SystemSettingsService, ConnectionInterface08};
 }
 
+// The bus's default time-out (25 seconds) unless told otherwise.
+constexpr int DefaultTimeout = -1;
+// The bus library's value for a call without time limit.
+constexpr int NoTimeout = std::numeric_limits<int>::max();
+
 QDBusMessage callMethod(const QDBusConnection &bus, const QString &service, const QString &path,
                         const QString &interface, const QString &method,
-                        const QList<QVariant> &arguments = {})
+                        const QList<QVariant> &arguments = {}, int timeout = DefaultTimeout)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block);
+    return bus.call(call, QDBus::Block, timeout);
 }
 
 bool isMethodReply(const QDBusMessage &reply)
@@ -377,8 +383,11 @@ bool NetworkManager::getAuthorization(uint windowId, float osVersion)
     log(QStringLiteral("Windows ID : ") + QString::number(windowId));
     const QList<QVariant> arguments{ModifyAction, QVariant::fromValue(windowId),
                                     QVariant::fromValue(uint(QCoreApplication::applicationPid()))};
+    // The agent answers when the user has typed the password, however long
+    // that takes; a time-out would fail the change under a slow typist.
     const QDBusMessage reply = callMethod(QDBusConnection::sessionBus(), AgentService, QStringLiteral("/"),
-                                          AgentInterface, QStringLiteral("ObtainAuthorization"), arguments);
+                                          AgentInterface, QStringLiteral("ObtainAuthorization"), arguments,
+                                          NoTimeout);
     if (!isMethodReply(reply)) {
         log(QStringLiteral("Error calling DBus to get rights.  (Message : %1)").arg(reply.errorMessage()));
         return false;

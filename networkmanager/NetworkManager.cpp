@@ -505,6 +505,10 @@ QString NetworkManager::getIp4AddressString(const QString &devicePath)
 
 bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser)
 {
+    if (!configuration) {
+        log(QStringLiteral("No session state to compare the live connection with."));
+        return false;
+    }
     std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
 
     // A network or profile index that names nothing leaves the name empty.

@@ -717,7 +717,7 @@ void TestNetworkManager::liveConnection()
     const QString chosen = NmDouble::addEthernetDevice("live0", "live0", 30);
     const QString other = NmDouble::addEthernetDevice("live1", "live1", 30);
     m_configuration->setDevicePath(chosen);
-    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->setOsVersion(NmDouble::isOlderGeneration() ? "10.04" : "12.04");
     const QString userService = "org.freedesktop.NetworkManagerUserSettings";
     SystemUtils utils;
 
@@ -772,7 +772,7 @@ void TestNetworkManager::connectedToDesiredNetwork()
     // A fresh device per row, so earlier rows' active connections do not count.
     const QString device = NmDouble::addEthernetDevice(QStringLiteral("desired%1").arg(m_deviceCount++), "x", 30);
     m_configuration->setDevicePath(device);
-    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->setOsVersion(NmDouble::isOlderGeneration() ? "10.04" : "12.04");
     if (!liveName.isEmpty()) {
         const QString saved = NmDouble::addSavedConnection(settingsService(), peapConnection(liveName, "d"));
         NmDouble::addActiveConnection({device}, saved, "org.freedesktop.NetworkManagerUserSettings");
@@ -806,6 +806,8 @@ void TestNetworkManager::connectedToDesiredNetwork()
                          + desiredName + "'."),
                  !result);
     }
+    // Without a session state there is nothing to be connected to.
+    QVERIFY(!networkManager.isConnectedToDesiredNetwork(nullptr, &parser));
 }
 
 // --- replies without the expected argument ----------------------------------

@@ -2,15 +2,17 @@
 
 #include "core/Logger.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// The C library sees the path as its Latin-1 bytes.
+// The C library sees the path as the file system's own bytes.
 QByteArray nativePath(const QString &path)
 {
-    return path.toLatin1();
+    return QFile::encodeName(path);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -113,6 +114,10 @@ QString certificatePathFromValue(const QVariant &value)
 {
     const QString prefix = QStringLiteral("file://");
     QString text = valueAsText(value);
+    if (value.userType() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        text = QFile::decodeName(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+    }
     if (text.startsWith(prefix))
         text.remove(0, prefix.size());
     return text;

@@ -16,6 +16,7 @@
 #include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 
@@ -211,7 +212,7 @@ bool CheckSettings::runWorkingFileChecks(int id, ConfigSetting *setting)
         return !files.isEmpty();
     }
     if (id == ProxyId) {
-        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        const QString home = QFile::decodeName(qgetenv("HOME"));
         checkFilePermissions(setting, home + QStringLiteral("/.mozilla/firefox") + QStringLiteral("/profiles.ini"),
                              true);
         const QString workingFile = m_factory->firefoxWorkingFile();

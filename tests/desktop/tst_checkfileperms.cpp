@@ -35,15 +35,18 @@ private:
 private slots:
     void readable_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("present") << true;
-        QTest::newRow("missing") << false;
+        QTest::newRow("present") << "profiles.ini" << true;
+        QTest::newRow("name not ASCII") << "Réseau Campus.ini" << true;
+        QTest::newRow("missing") << "absent.ini" << false;
     }
 
     void readable()
     {
+        QFETCH(QString, name);
         QFETCH(bool, exists);
-        const QString path = m_dir.filePath(exists ? "profiles.ini" : "absent.ini");
+        const QString path = m_dir.filePath(name);
         if (exists) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

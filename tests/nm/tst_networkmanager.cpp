@@ -443,7 +443,7 @@ void TestNetworkManager::getConnectionSettingsFillsRecord()
     saved["802-1x"]["phase2-auth"] = "mschapv2";
     saved["802-1x"]["anonymous-identity"] = "anon";
     saved["802-1x"]["password"] = "secret";
-    saved["802-1x"]["ca-cert"] = certificateValue("/etc/ssl/campus.pem");
+    saved["802-1x"]["ca-cert"] = certificateValue("/etc/ssl/Réseau Campus.pem");
     saved["802-1x"]["client-cert"] = certificateValue("/home/u/client.der");
     const QString path = NmDouble::addSavedConnection(settingsService(), saved);
 
@@ -462,7 +462,7 @@ void TestNetworkManager::getConnectionSettingsFillsRecord()
     QCOMPARE(record.getAnonymousIdentity(), QStringLiteral("anon"));
     QCOMPARE(record.getPassword(), QStringLiteral("secret"));
     // Certificate values come back as the plain paths the record holds.
-    QCOMPARE(record.getCaCert(), QStringLiteral("/etc/ssl/campus.pem"));
+    QCOMPARE(record.getCaCert(), QString::fromUtf8("/etc/ssl/Réseau Campus.pem"));
     QCOMPARE(record.m_clientCert, QStringLiteral("/home/u/client.der"));
 
     // Keys that are absent leave the record as it was; an "eap" list of two

@@ -205,7 +205,8 @@ private slots:
         }
         QVERIFY(scene->log().contains("Setting Cafe net to manual connection."));
         QVERIFY(scene->setting->check());
-        QVERIFY(!cafe.isEmpty());
+        for (const QString &path : {home, cafe})
+            QCOMPARE(NmDouble::savedSettings(savedService(), path)["connection"].value("autoconnect").toBool(), false);
     }
 
     // Newer generation, empty list, live on another network: that network is
@@ -264,7 +265,10 @@ private slots:
         if (NmDouble::isOlderGeneration())
             QCOMPARE(NmDouble::calls(Service::SystemSettings, "Delete").size(), 1);
         QVERIFY(scene->setting->check());
-        QVERIFY(!other.isEmpty() && (systemCafe.isEmpty() || NmDouble::isOlderGeneration()));
+        QVERIFY(!NmDouble::savedSettings(savedService(), other).isEmpty());
+        QVERIFY(NmDouble::savedSettings(savedService(), cafe).isEmpty());
+        if (NmDouble::isOlderGeneration())
+            QVERIFY(NmDouble::savedSettings(Service::SystemSettings, systemCafe).isEmpty());
     }
 
     void credentialsOnly()

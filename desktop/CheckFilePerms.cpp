@@ -9,7 +9,8 @@
 
 namespace {
 
-// The C library sees the path as the file system's own bytes.
+// The C library sees the path in the file system's encoding, so a home
+// directory with letters beyond ASCII is found.
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);

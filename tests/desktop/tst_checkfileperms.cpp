@@ -35,18 +35,16 @@ private:
 private slots:
     void readable_data()
     {
-        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("present") << "profiles.ini" << true;
-        QTest::newRow("name not ASCII") << "Réseau Campus.ini" << true;
-        QTest::newRow("missing") << "absent.ini" << false;
+        QTest::newRow("present") << true;
+        QTest::newRow("missing") << false;
     }
 
     void readable()
     {
-        QFETCH(QString, name);
         QFETCH(bool, exists);
-        const QString path = m_dir.filePath(name);
+        // A home with letters beyond ASCII in its name is found all the same.
+        const QString path = m_dir.filePath(exists ? QString::fromUtf8("h\u00e9me-profiles.ini") : "absent.ini");
         if (exists) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

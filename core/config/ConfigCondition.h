@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class DeviceKinds;
 class Logger;
 
 // One "condition" element of a profile: a key ("OS", "VERSION", "TYPE"), an
@@ -9,8 +10,9 @@ class Logger;
 //
 // evaluate() and its parts answer 1 when the condition holds, 0 when it does
 // not (or the release files cannot be read) and -1 when it cannot be decided
-// (unknown key, operator or value, or a version that is not a number). Nothing
-// is cached: every evaluation reads the release file or asks NetworkManager.
+// (unknown key, operator or value, or a version that is not a number). Every
+// evaluation reads the release file; a TYPE condition asks NetworkManager
+// afresh unless it is given the DeviceKinds of the caller's whole pass.
 class ConfigCondition
 {
 public:
@@ -23,10 +25,10 @@ public:
     QString getValue() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
-    int evaluate() const;
+    int evaluate(DeviceKinds *known = nullptr) const;
     int evaluateOs() const;
     int evaluateVersion() const;
-    int evaluateType() const;
+    int evaluateType(DeviceKinds *known = nullptr) const;
 
     // The release files that "OS" and "VERSION" conditions read; the system's
     // unless tests point them at files of their own. Set it before any

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class DeviceKinds;
 class Logger;
 
 // One "profile" element: one way of configuring a network on a class of
@@ -41,7 +42,8 @@ public:
 
     // Whether every condition holds for this machine (a profile without
     // conditions applies). Stops at the first condition that does not hold.
-    bool isApplicable() const;
+    // Given DeviceKinds answer the TYPE conditions; without, each asks afresh.
+    bool isApplicable(DeviceKinds *known = nullptr) const;
     // The value of the first "TYPE" condition; empty when there is none.
     QString getTypeConditionValue() const;
 

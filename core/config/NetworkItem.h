@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class DeviceKinds;
 class Logger;
 
 // One "network_item" element: a network the wizard can join, with its flags and
@@ -102,7 +103,8 @@ public:
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
     // Re-evaluates which profiles apply to this machine; true when any does.
-    bool findApplicableProfiles();
+    // Given DeviceKinds answer the TYPE conditions; without, each asks afresh.
+    bool findApplicableProfiles(DeviceKinds *known = nullptr);
     // Index into the full profile list of the first applicable profile whose
     // "TYPE" condition value is exactly the interface type ("1" wired, "2"
     // wireless); -1 when none. Evaluates the conditions when no applicable

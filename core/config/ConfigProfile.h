@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class DeviceKinds;
 class Logger;
 
@@ -30,9 +32,9 @@ public:
     QString getPostTransitionScript() const { return m_postTransitionScript; }
     void setPostTransitionScript(const QString &value) { m_postTransitionScript = value; }
 
-    void addSection(const ConfigSection &section) { m_sections.append(section); }
-    void addOption(const ConfigOption &option) { m_options.append(option); }
-    void addCondition(const ConfigCondition &condition) { m_conditions.append(condition); }
+    void addSection(ConfigSection section) { m_sections.append(std::move(section)); }
+    void addOption(ConfigOption option) { m_options.append(std::move(option)); }
+    void addCondition(ConfigCondition condition) { m_conditions.append(std::move(condition)); }
 
     int getSectionCount() const { return int(m_sections.size()); }
     int getConditionCount() const { return int(m_conditions.size()); }

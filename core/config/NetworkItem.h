@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <utility>
 #include <QStringList>
 
 class DeviceKinds;
@@ -94,8 +96,8 @@ public:
     QString getRegistrationCookie() const { return m_registrationCookie; }
     void setRegistrationCookie(const QString &value) { m_registrationCookie = value; }
 
-    void addProfile(const ConfigProfile &profile) { m_profiles.append(profile); }
-    void addOption(const ConfigOption &option) { m_options.append(option); }
+    void addProfile(ConfigProfile profile) { m_profiles.append(std::move(profile)); }
+    void addOption(ConfigOption option) { m_options.append(std::move(option)); }
     int getProfileCount() const { return int(m_profiles.size()); }
     // An index that names no profile gives an empty profile: no sections,
     // settings, options or conditions.

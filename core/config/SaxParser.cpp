@@ -570,7 +570,7 @@ bool SaxParser::itemEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <network_item> (end) parser without "
                                                    "inNetworkItem being true!?  This should be impossible!"));
     if (is(name, "network_item")) {
-        m_config->addNetworkItem(*m_networkItem);
+        m_config->addNetworkItem(std::move(*m_networkItem));
         m_networkItem.reset();
         inNetworkItem = false;
         return true;
@@ -603,7 +603,7 @@ bool SaxParser::profileEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <profile> (end) parser without "
                                                    "inProfile being true!?  This should be impossible!"));
     if (is(name, "profile")) {
-        m_networkItem->addProfile(*m_profile);
+        m_networkItem->addProfile(std::move(*m_profile));
         m_profile.reset();
         inProfile = false;
         return true;
@@ -638,7 +638,7 @@ bool SaxParser::conditionEnd(QStringView name)
     if (!is(name, "condition"))
         return softError("Got an unknown tag <%1> in the <conditions> block!", name);
     m_condition->setValue(m_text);
-    m_profile->addCondition(*m_condition);
+    m_profile->addCondition(std::move(*m_condition));
     m_condition.reset();
     inCondition = false;
     return true;
@@ -662,7 +662,7 @@ bool SaxParser::sectionEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <section> (end) parser without "
                                                    "inSection being true!?  This should be impossible!"));
     if (is(name, "section")) {
-        m_profile->addSection(*m_section);
+        m_profile->addSection(std::move(*m_section));
         m_section.reset();
         inSection = false;
         return true;
@@ -678,7 +678,7 @@ bool SaxParser::settingEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <setting> (end) parser without "
                                                    "inSetting being true!?  This should be impossible!"));
     if (is(name, "setting")) {
-        m_section->addSetting(*m_setting);
+        m_section->addSetting(std::move(*m_setting));
         m_setting.reset();
         inSetting = false;
         return true;
@@ -709,11 +709,11 @@ bool SaxParser::optionEnd(QStringView name)
         return softError("Got an unknown tag <%1> in the <option> block!", name);
     m_option->setValue(m_text);
     if (inNetworkItem && inProfile)
-        m_profile->addOption(*m_option);
+        m_profile->addOption(std::move(*m_option));
     else if (inNetworkItem)
-        m_networkItem->addOption(*m_option);
+        m_networkItem->addOption(std::move(*m_option));
     else if (!inProfile)
-        m_config->addOption(*m_option);
+        m_config->addOption(std::move(*m_option));
     else
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Got an option in the configuration, but not sure which section it belongs in!"));

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char **environ;
+#include <unistd.h>
 
 ChildRun ChildRun::run(const QString &program, const QStringList &arguments)
 {
@@ -30,17 +28,19 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output.handle(), STDOUT_FILENO);
-
+    // fork rather than posix_spawn: a spawned child borrows this process's
+    // memory until its exec, and the kernel then counts this process's peak as
+    // the child's. A forked child only counts what this process holds now.
     QElapsedTimer timer;
     timer.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = fork();
+    if (pid < 0)
         return result;
+    if (pid == 0) {
+        dup2(output.handle(), STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)

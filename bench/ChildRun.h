@@ -6,7 +6,8 @@
 
 // One program run as a whole child process, measured by the kernel: wall time
 // from the spawn to the reap, and the peak resident memory of the child as
-// wait4 reports it. The child's standard output is kept (it goes through a
+// wait4 reports it (this process should hold little memory at the time: see
+// ChildRun.cpp). The child's standard output is kept (it goes through a
 // file, so a talkative child cannot block on a full pipe).
 struct ChildRun
 {

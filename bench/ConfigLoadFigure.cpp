@@ -102,9 +102,12 @@ Sides measureSides(const QString &benchProgram, int networks, int profiles, int 
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("network_config.xml"));
     const QString copy = dir.filePath(QStringLiteral("bench-load"));
-    const QByteArray bytes = generate(networks, profiles, settings);
+    // The file's bytes are let go before the children start (see ChildRun).
+    QByteArray bytes = generate(networks, profiles, settings);
     sides.sizeMiB = bytes.size() / 1048576.0;
-    if (!writeFile(config, bytes) || !QFile::copy(benchProgram, copy)
+    const bool written = writeFile(config, bytes);
+    bytes = QByteArray();
+    if (!written || !QFile::copy(benchProgram, copy)
         || !writeFile(dir.filePath(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n")) {
         sides.load.ok = false;
         return sides;

@@ -3,11 +3,13 @@
 //   bench                      every figure; the last lines give one line per figure
 //   bench config [N P S]       1: whole configuration load (default 500 networks x 4 profiles x 30 settings)
 //   bench write                3: the settings worker's connection write
+//   bench generate FILE [N P S]    writes the configuration of figure 1, for profiling
 //
 // Each figure runs inside the test harness it needs (the NetworkManager double,
 // a real NetworkManager in a namespace); the program starts it around itself.
 
 #include "bench/ConfigLoadFigure.h"
+#include "bench/ConnectionWriteFigure.h"
 #include "bench/Figure.h"
 
 #include <QCoreApplication>
@@ -68,6 +70,13 @@ int configMode(const QStringList &arguments)
     return figure.measured ? 0 : 1;
 }
 
+int writeMode()
+{
+    const Figure figure = ConnectionWriteFigure::measure(QCoreApplication::applicationFilePath());
+    printFigure(figure);
+    return figure.measured ? 0 : 1;
+}
+
 // Runs one mode as a child, passes its detail lines through and keeps its
 // figure line for the end.
 QString runMode(const QStringList &arguments)
@@ -94,6 +103,7 @@ int allFigures()
 {
     QStringList figures;
     figures << runMode({QStringLiteral("config")});
+    figures << runMode({QStringLiteral("write")});
     std::printf("\n");
     for (const QString &figure : figures)
         std::printf("%s\n", qPrintable(figure));
@@ -109,10 +119,23 @@ int main(int argc, char **argv)
     const QString mode = arguments.value(0);
     if (mode == QLatin1String("--load-child"))
         return ConfigLoadFigure::loadChild();
+    if (mode == QLatin1String("generate") && arguments.size() >= 2) {
+        QFile file(arguments.at(1));
+        const QByteArray bytes = ConfigLoadFigure::generate(arguments.value(2, QStringLiteral("500")).toInt(),
+                                                            arguments.value(3, QStringLiteral("4")).toInt(),
+                                                            arguments.value(4, QStringLiteral("30")).toInt());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
+    }
+    if (mode == QLatin1String("--write-timing"))
+        return ConnectionWriteFigure::timingChild();
+    if (mode == QLatin1String("--write-calls"))
+        return ConnectionWriteFigure::callCountChild();
+    if (mode == QLatin1String("write"))
+        return writeMode();
     if (mode == QLatin1String("config"))
         return configMode(arguments.mid(1));
     if (mode.isEmpty())
         return allFigures();
-    std::fprintf(stderr, "usage: bench [config [NETWORKS PROFILES SETTINGS] | write]\n");
+    std::fprintf(stderr, "usage: bench [config [NETWORKS PROFILES SETTINGS] | write | generate FILE [N P S]]\n");
     return 2;
 }

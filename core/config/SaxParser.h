@@ -91,6 +91,7 @@ private:
     void storeSettingText(QStringView name);
     void logUnknownTag(QStringView name, const char *block);
 
+    QString collectedText() const;
     bool fail(const char *message);
     bool softError(const char *message, QStringView name);
 

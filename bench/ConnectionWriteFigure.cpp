@@ -197,6 +197,20 @@ double value(const QByteArray &output, const char *key)
     return -1;
 }
 
+// Runs this program in one of its child modes inside a harness script; its
+// standard output, with its error output shown only when it failed.
+QByteArray runInside(const QString &script, const QStringList &options, const QString &benchProgram,
+                     const char *mode, int *status)
+{
+    QProcess child;
+    child.start(script, options + QStringList{QStringLiteral("--"), benchProgram, QLatin1String(mode)});
+    child.waitForFinished(-1);
+    *status = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    if (*status != 0 && *status != 77)
+        std::fprintf(stderr, "%s failed:\n%s\n", mode, child.readAllStandardError().right(4000).constData());
+    return child.readAllStandardOutput();
+}
+
 QString sourceScript(const char *name)
 {
     return QStringLiteral(BH_SOURCE_DIR "/tests/support/") + QLatin1String(name);
@@ -281,23 +295,14 @@ Figure measure(const QString &benchProgram)
     Figure figure;
     figure.name = QStringLiteral("3 connection write");
 
-    QProcess timing;
-    timing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    timing.start(sourceScript("with-real-nm"), {QStringLiteral("--"), benchProgram, QStringLiteral("--write-timing")});
-    timing.waitForFinished(-1);
-    const QByteArray times = timing.readAllStandardOutput();
-    if (timing.exitCode() == 77) {
+    int status = 0;
+    const QByteArray times = runInside(sourceScript("with-real-nm"), {}, benchProgram, "--write-timing", &status);
+    if (status == 77) {
         figure.note = QStringLiteral("no network namespaces here: needs root");
         return figure;
     }
-
-    QProcess counting;
-    counting.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    counting.start(sourceScript("with-nm-double"),
-                   {QStringLiteral("--generation"), QStringLiteral("0.9"), QStringLiteral("--"), benchProgram,
-                    QStringLiteral("--write-calls")});
-    counting.waitForFinished(-1);
-    const QByteArray calls = counting.readAllStandardOutput();
+    const QByteArray calls = runInside(sourceScript("with-nm-double"), {"--generation", "0.9"}, benchProgram,
+                                       "--write-calls", &status);
 
     const double worker = value(times, "worker");
     const double openssl = value(times, "openssl");

@@ -2,6 +2,7 @@
 //
 //   bench                      every figure; the last lines give one line per figure
 //   bench config [N P S]       1: whole configuration load (default 500 networks x 4 profiles x 30 settings)
+//   bench startup              2: start-up to page 0 (runs bench_startup, built beside this program)
 //   bench write                3: the settings worker's connection write
 //   bench generate FILE [N P S]    writes the configuration of figure 1, for profiling
 //
@@ -11,6 +12,7 @@
 #include "bench/ConfigLoadFigure.h"
 #include "bench/ConnectionWriteFigure.h"
 #include "bench/Figure.h"
+#include "bench/StartupFigure.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,6 +72,13 @@ int configMode(const QStringList &arguments)
     return figure.measured ? 0 : 1;
 }
 
+int startupMode()
+{
+    const Figure figure = StartupFigure::measure(QCoreApplication::applicationDirPath());
+    printFigure(figure);
+    return figure.measured ? 0 : 1;
+}
+
 int writeMode()
 {
     const Figure figure = ConnectionWriteFigure::measure(QCoreApplication::applicationFilePath());
@@ -103,6 +112,7 @@ int allFigures()
 {
     QStringList figures;
     figures << runMode({QStringLiteral("config")});
+    figures << runMode({QStringLiteral("startup")});
     figures << runMode({QStringLiteral("write")});
     std::printf("\n");
     for (const QString &figure : figures)
@@ -130,12 +140,14 @@ int main(int argc, char **argv)
         return ConnectionWriteFigure::timingChild();
     if (mode == QLatin1String("--write-calls"))
         return ConnectionWriteFigure::callCountChild();
+    if (mode == QLatin1String("startup"))
+        return startupMode();
     if (mode == QLatin1String("write"))
         return writeMode();
     if (mode == QLatin1String("config"))
         return configMode(arguments.mid(1));
     if (mode.isEmpty())
         return allFigures();
-    std::fprintf(stderr, "usage: bench [config [NETWORKS PROFILES SETTINGS] | write | generate FILE [N P S]]\n");
+    std::fprintf(stderr, "usage: bench [config [NETWORKS PROFILES SETTINGS] | startup | write | generate FILE [N P S]]\n");
     return 2;
 }

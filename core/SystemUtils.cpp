@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -37,6 +38,16 @@ bool isAllDigits(const char *name)
             return false;
     }
     return true;
+}
+
+// Whether the process of that /proc directory runs as this program's user
+// and is not this program itself. The directory belongs to the process's user.
+bool isOwnOtherProcess(const QByteArray &processDir, const char *pid)
+{
+    struct stat owner;
+    if (stat(processDir.constData(), &owner) != 0 || owner.st_uid != geteuid())
+        return false;
+    return QByteArray(pid).toInt() != getpid();
 }
 
 QString quotedCommand(const QString &program, const QString &url)
@@ -94,6 +105,16 @@ QString SystemUtils::stripSpecialChars(const QString &text) const
 
 int SystemUtils::findProcessId(const QByteArray &name) const
 {
+    return findProcess(name, false);
+}
+
+int SystemUtils::findOwnProcessId(const QByteArray &name) const
+{
+    return findProcess(name, true);
+}
+
+int SystemUtils::findProcess(const QByteArray &name, bool ownOnly) const
+{
     const QByteArray procDir = QFile::encodeName(m_paths.procDir);
     std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(procDir.constData()), closedir);
     if (!dir)
@@ -103,7 +124,10 @@ int SystemUtils::findProcessId(const QByteArray &name) const
     while (const dirent *entry = readdir(dir.get())) {
         if (!isAllDigits(entry->d_name))
             continue;
-        const QByteArray link = procDir + '/' + entry->d_name + "/exe";
+        const QByteArray processDir = procDir + '/' + entry->d_name;
+        if (ownOnly && !isOwnOtherProcess(processDir, entry->d_name))
+            continue;
+        const QByteArray link = processDir + "/exe";
         char target[256];
         const ssize_t length = readlink(link.constData(), target, sizeof target - 1);
         if (length < 0)

@@ -37,6 +37,10 @@ public:
     // The number of the first process (in directory order) whose executable path
     // contains the name; 0 when there is none.
     int findProcessId(const QByteArray &name) const;
+    // The same search limited to other processes of the user running this
+    // program: another user's match, and this program itself, are passed over
+    // and the search goes on. For callers that act on the process they find.
+    int findOwnProcessId(const QByteArray &name) const;
 
     // Starts NetworkManager's desktop applet when it is not running (not on Fedora).
     void ensureNmApplet(Logger *logger) const;
@@ -59,5 +63,7 @@ public:
     ConnectionSettings *getLiveConnectionSettings(Logger *logger, Configuration *configuration) const;
 
 private:
+    int findProcess(const QByteArray &name, bool ownOnly) const;
+
     Paths m_paths;
 };

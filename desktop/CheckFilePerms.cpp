@@ -2,15 +2,18 @@
 
 #include "core/Logger.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// The C library sees the path as its Latin-1 bytes.
+// The C library sees the path in the file system's encoding, so a home
+// directory with letters beyond ASCII is found.
 QByteArray nativePath(const QString &path)
 {
-    return path.toLatin1();
+    return QFile::encodeName(path);
 }
 
 } // namespace

@@ -1,5 +1,13 @@
 #include "networkmanager/settings/SettingFactory.h"
 
+#include "desktop/FirefoxProfileList.h"
+#include "desktop/FirefoxProxy.h"
+#include "desktop/GConfWriter.h"
+#include "desktop/InterfacesFileBlocking.h"
+#include "desktop/LinuxSystemClockByUrlSetting.h"
+#include "desktop/LinuxSystemClockSetting.h"
+#include "desktop/ProcessStateSetting.h"
+#include "desktop/UbuntuProxy.h"
 #include "networkmanager/settings/LinuxDot1XEAPTypeSetting.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
 #include "networkmanager/settings/LinuxDot1XOuterIDSetting.h"
@@ -80,7 +88,7 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
         settings.push_back(make<NetworkManagerWirelessHWEnabledSetting>(context));
         break;
     case 40041:
-        // The interfaces-file check comes first once it exists.
+        settings.push_back(make<InterfacesFileBlocking>(context));
         settings.push_back(make<NetworkManagerManagesIntSetting>(context));
         break;
     case 40043:
@@ -92,8 +100,26 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
     case 61302:
         settings.push_back(make<LinuxTrustedRootCASetting>(context));
         break;
+    case 80004:
+        // The process check never uses the connection being written.
+        settings.push_back(std::make_unique<ProcessStateSetting>(context.setting, context.logger, context.parser,
+                                                                 context.configuration, nullptr));
+        break;
+    case 80020:
+        settings.push_back(make<LinuxSystemClockSetting>(context));
+        break;
+    case 80024:
+        settings.push_back(make<LinuxSystemClockByUrlSetting>(context));
+        break;
+    case 80028:
+        settings.push_back(std::make_unique<FirefoxProxy>(context.setting, context.logger, context.parser,
+                                                          context.configuration, context.connectionSettings,
+                                                          firefoxWorkingFile()));
+        // One record drives both proxies: the browser's first, then the desktop's.
+        settings.push_back(make<UbuntuProxy>(context));
+        break;
     default:
-        // 61306, 80004, 80020, 80024 and the proxies of 80028 have no class yet.
+        // 61306 has no class yet.
         break;
     }
     return settings;
@@ -105,7 +131,12 @@ std::unique_ptr<SettingsBase> SettingFactory::buildSsidConflict(const Context &c
                                                context.windowId);
 }
 
+std::unique_ptr<UserConnectionWriter> SettingFactory::buildUserConnectionWriter(Logger *logger) const
+{
+    return std::make_unique<GConfWriter>(logger);
+}
+
 QString SettingFactory::firefoxWorkingFile() const
 {
-    return QString();
+    return QString::fromLatin1(FirefoxProfileList::DefaultWorkingFile);
 }

@@ -43,7 +43,8 @@ private slots:
     void readable()
     {
         QFETCH(bool, exists);
-        const QString path = m_dir.filePath(exists ? "profiles.ini" : "absent.ini");
+        // A home with letters beyond ASCII in its name is found all the same.
+        const QString path = m_dir.filePath(exists ? QString::fromUtf8("h\u00e9me-profiles.ini") : "absent.ini");
         if (exists) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -8,6 +8,13 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "desktop/CheckFilePerms.h"
+#include "desktop/FirefoxProxy.h"
+#include "desktop/GConfWriter.h"
+#include "desktop/InterfacesFileBlocking.h"
+#include "desktop/LinuxSystemClockByUrlSetting.h"
+#include "desktop/LinuxSystemClockSetting.h"
+#include "desktop/ProcessStateSetting.h"
+#include "desktop/UbuntuProxy.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
@@ -593,7 +600,8 @@ private slots:
     }
 
     // The production table: every id of the profile format, 40042 as 40014,
-    // 40041's management check, 40043's connection name.
+    // 40041's interfaces file then management check, 40043's connection name,
+    // the desktop settings.
     void productionTable()
     {
         Logger logger(m_tmp.filePath("table.log"));
@@ -615,9 +623,21 @@ private slots:
             QCOMPARE(settings.size(), size_t(1));
             QVERIFY(dynamic_cast<LinuxDot1XInnerSetting *>(settings[0].get()));
         }
-        QVERIFY(dynamic_cast<NetworkManagerManagesIntSetting *>(factory.build(40041, context).back().get()));
+        const auto interfaceChecks = factory.build(40041, context);
+        QCOMPARE(interfaceChecks.size(), size_t(2));
+        QVERIFY(dynamic_cast<InterfacesFileBlocking *>(interfaceChecks.front().get()));
+        QVERIFY(dynamic_cast<NetworkManagerManagesIntSetting *>(interfaceChecks.back().get()));
         QVERIFY(dynamic_cast<NetworkManagerConnectionNameSetting *>(factory.build(40043, context).back().get()));
-        QVERIFY(factory.build(80004, context).empty());
+        QVERIFY(dynamic_cast<ProcessStateSetting *>(factory.build(80004, context).front().get()));
+        QVERIFY(dynamic_cast<LinuxSystemClockSetting *>(factory.build(80020, context).front().get()));
+        QVERIFY(dynamic_cast<LinuxSystemClockByUrlSetting *>(factory.build(80024, context).front().get()));
+        // One record, both proxies: the browser's first, then the desktop's.
+        const auto proxies = factory.build(80028, context);
+        QCOMPARE(proxies.size(), size_t(2));
+        QVERIFY(dynamic_cast<FirefoxProxy *>(proxies.front().get()));
+        QVERIFY(dynamic_cast<UbuntuProxy *>(proxies.back().get()));
+        QCOMPARE(factory.firefoxWorkingFile(), QStringLiteral("/tmp/bhb_ff_profile.tmp"));
+        QVERIFY(dynamic_cast<GConfWriter *>(factory.buildUserConnectionWriter(&logger).get()));
         QVERIFY(dynamic_cast<LinuxSSIDConflict *>(factory.buildSsidConflict(context).get()));
     }
 };

@@ -1,0 +1,151 @@
+// Benchmark of the wizard's start-up: the time from starting the program to
+// the configuration-loading page on show, and the peak memory by then, beside
+// a bare Qt program that shows an empty 600 x 410 window. Each side runs in
+// child processes of its own; the median of several runs is reported.
+//
+//   tests/support/with-nm-double -- bench_startup [RUNS]     default 7
+//
+// The wizard asks NetworkManager for its devices before it shows page 0,
+// hence the double. Without a display both sides use the offscreen platform.
+
+#include "wizard/MainWindow.h"
+#include "wizard/ProcessEntry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char *const BareChild = "--bare-window";
+const char *const WizardChild = "--wizard";
+
+// Peak resident memory of this process so far, in kB (VmHWM).
+long peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Tells the parent that the window is on show, with the peak memory so far.
+void reportShown()
+{
+    printf("shown %ld\n", peakKb());
+    fflush(stdout);
+}
+
+int bareWindow(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setFixedSize(600, 410);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        reportShown();
+        window.close();
+    });
+    return application.exec();
+}
+
+int wizard(int argc, char **argv, const QString &logPath)
+{
+    WizardOptions options;
+    options.logPath = logPath;
+    options.beforeEventLoop = [](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&window] {
+            reportShown();
+            window.close();
+        });
+    };
+    return wizardMain(argc, argv, options);
+}
+
+struct Measure
+{
+    double milliseconds = 0;
+    long peakKb = 0;
+};
+
+bool runChild(const QStringList &arguments, Measure *measure)
+{
+    QProcess child;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted())
+        return false;
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(30000))
+            return false;
+    }
+    measure->milliseconds = double(clock.nsecsElapsed()) / 1e6;
+    const QByteArray line = child.readLine().trimmed();
+    if (!line.startsWith("shown "))
+        return false;
+    measure->peakKb = line.mid(6).toLong();
+    child.waitForFinished(30000);
+    return true;
+}
+
+Measure median(QList<Measure> runs)
+{
+    Measure result;
+    std::sort(runs.begin(), runs.end(), [](const Measure &a, const Measure &b) { return a.milliseconds < b.milliseconds; });
+    result.milliseconds = runs[runs.size() / 2].milliseconds;
+    std::sort(runs.begin(), runs.end(), [](const Measure &a, const Measure &b) { return a.peakKb < b.peakKb; });
+    result.peakKb = runs[runs.size() / 2].peakKb;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], BareChild) == 0)
+        return bareWindow(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], WizardChild) == 0)
+        return wizard(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication application(argc, argv);
+    const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 7;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+
+    QList<Measure> bare, wizardRuns;
+    for (int i = 0; i < runs; ++i) {
+        Measure a, b;
+        if (!runChild({QString::fromLatin1(BareChild)}, &a)) {
+            fprintf(stderr, "The bare window did not show.\n");
+            return 1;
+        }
+        if (!runChild({QString::fromLatin1(WizardChild), dir.filePath(QStringLiteral("bench.log"))}, &b)) {
+            fprintf(stderr, "The wizard did not show page 0 (is NetworkManager, or its double, on the system "
+                            "bus?).\n");
+            return 1;
+        }
+        bare.append(a);
+        wizardRuns.append(b);
+    }
+    const Measure yardstick = median(bare);
+    const Measure measured = median(wizardRuns);
+    printf("runs: %d (median)\n", runs);
+    printf("bare 600 x 410 window:  %8.1f ms  %8ld kB peak\n", yardstick.milliseconds, yardstick.peakKb);
+    printf("wizard page 0 on show: %8.1f ms  %8ld kB peak\n", measured.milliseconds, measured.peakKb);
+    printf("ratio: time %.2fx, memory %.2fx\n", measured.milliseconds / yardstick.milliseconds,
+           double(measured.peakKb) / double(yardstick.peakKb));
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Logger;
+
+// The Firefox profiles of the user running the program, as listed in
+// ~/.mozilla/firefox/profiles.ini, and the proxy type each profile's prefs.js
+// asks for. The list is read once, by the constructor.
+//
+// A preferences file is rewritten through a working file of a fixed name,
+// which the settings worker tests for writing before the proxy setting runs.
+class FirefoxProfileList
+{
+public:
+    static constexpr const char *DefaultWorkingFile = "/tmp/bhb_ff_profile.tmp";
+
+    // What getProxySetting() answers besides a type of 0 or more.
+    static constexpr int NoProxyType = -1;
+    static constexpr int Unreadable = -2;
+
+    explicit FirefoxProfileList(Logger *logger,
+                                const QString &workingFile = QString::fromLatin1(DefaultWorkingFile));
+
+    // $HOME/.mozilla/firefox; an unset HOME counts as empty.
+    void setBaseDir();
+    void readProfiles();
+
+    // The preferences file of one profile of the list.
+    QString prefsPath(const QString &profile) const;
+
+    // The type of the first line that mentions network.proxy.type, NoProxyType
+    // when no line does, Unreadable when the file or that line cannot be read.
+    int getProxySetting(const QString &prefsPath);
+    // Rewrites the file with every line that mentions network.proxy.type
+    // replaced by the line for the type, or removed for a negative type.
+    void setProxySetting(const QString &prefsPath, int type);
+
+    // True when every profile has exactly this type (and when there are none).
+    bool checkAllProxySettings(int type);
+    void setAllProxySettings(int type);
+
+private:
+    bool copyWithProxyType(const QString &prefsPath, int type);
+    bool moveIntoPlace(const QString &prefsPath);
+
+    QStringList m_profiles;
+    QString m_baseDir;
+    QString m_workingFile;
+    Logger *m_logger;
+};

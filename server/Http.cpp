@@ -1,0 +1,290 @@
+#include "server/Http.h"
+
+#include "core/Logger.h"
+#include "server/Callback.h"
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QUrl>
+
+const QString Http::AuthFailedText =
+    QStringLiteral("Authentication failed.  Please verify your user name and password.");
+
+namespace {
+
+// The TLS errors that only say the certificate is outside its validity period:
+// what a wrong clock causes, and all that setIgnoreSslErrors lets through.
+bool isValidityPeriodError(const QSslError &error)
+{
+    return error.error() == QSslError::CertificateExpired || error.error() == QSslError::CertificateNotYetValid;
+}
+
+} // namespace
+
+Http::Http(Logger *logger)
+    : m_logger(logger)
+{
+}
+
+// Every manager, with any reply still running on it, goes with this object as
+// its parent. (Deferring the current one's deletion would leave it behind when
+// no event loop runs after the client, as on a worker that is ending.)
+Http::~Http() = default;
+
+bool Http::get(const QString &url)
+{
+    log(QStringLiteral("Getting web page from URL '") + url + QLatin1Char('\''));
+    newManager();
+    prepare(m_request, parseUrl(url, true));
+    send(m_request, Method::Get, QByteArray());
+    return true;
+}
+
+bool Http::getWithCredentials(const QString &url, const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+    return get(url);
+}
+
+bool Http::getWithCookies(const QString &url, const QString &cookies)
+{
+    if (cookies.isEmpty())
+        return get(url);
+    newManager();
+    m_manager->setCookieJar(makeCookieJar(url, cookies));
+    QNetworkRequest request;
+    prepare(request, parseUrl(url, true));
+    send(request, Method::Get, QByteArray());
+    return true;
+}
+
+bool Http::getWithCookiesAndCredentials(const QString &url, const QString &cookies, const QString &user,
+                                        const QString &password)
+{
+    m_user = user;
+    m_password = password;
+    return getWithCookies(url, cookies);
+}
+
+bool Http::post(const QString &url, const QString &data)
+{
+    if (data.isEmpty())
+        return get(url);
+    log(QStringLiteral("Getting web page from URL '") + url + QLatin1Char('\''));
+    newManager();
+    prepare(m_request, parseUrl(url, false));
+    send(m_request, Method::Post, postBody(data));
+    return true;
+}
+
+bool Http::postWithCredentials(const QString &url, const QString &data, const QString &user,
+                               const QString &password)
+{
+    log(QStringLiteral("Cached credentials for HTTP request."));
+    m_user = user;
+    m_password = password;
+    return post(url, data);
+}
+
+bool Http::postWithCookies(const QString &url, const QString &data, const QString &cookies)
+{
+    if (cookies.isEmpty())
+        return post(url, data);
+    newManager();
+    m_manager->setCookieJar(makeCookieJar(url, cookies));
+    QNetworkRequest request;
+    prepare(request, parseUrl(url, true));
+    send(request, Method::Post, postBody(data));
+    return true;
+}
+
+bool Http::postWithCookiesAndCredentials(const QString &url, const QString &data, const QString &user,
+                                         const QString &password, const QString &cookies)
+{
+    m_user = user;
+    m_password = password;
+    return postWithCookies(url, data, cookies);
+}
+
+bool Http::postAndWait(const QString &url, const QString &data)
+{
+    QEventLoop loop;
+    m_eventLoop = &loop;
+    return waitFor(post(url, data));
+}
+
+bool Http::postWithCredentialsAndWait(const QString &url, const QString &data, const QString &user,
+                                      const QString &password)
+{
+    QEventLoop loop;
+    m_eventLoop = &loop;
+    return waitFor(postWithCredentials(url, data, user, password));
+}
+
+// The answer never arrives inside the call that starts the request, so the loop
+// set up before it is still there to be quit by replyFinished.
+bool Http::waitFor(bool started)
+{
+    m_eventLoop->exec();
+    m_eventLoop = nullptr;
+    return started;
+}
+
+QNetworkCookieJar *Http::makeCookieJar(const QString &url, const QString &cookies)
+{
+    QList<QNetworkCookie> list;
+    const QStringList parts = cookies.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QStringList pieces = part.split(QLatin1Char('='));
+        if (pieces.size() >= 2)
+            list.append(QNetworkCookie(pieces.at(0).toLatin1(), pieces.at(1).toLatin1()));
+    }
+    auto *jar = new QNetworkCookieJar;
+    jar->setCookiesFromUrl(list, QUrl(url));
+    return jar;
+}
+
+void Http::newManager()
+{
+    m_manager = new QNetworkAccessManager(this);
+    // Qt 6 follows same-scheme redirects by default; a 3xx answer is our result.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &Http::replyFinished);
+    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &Http::handleAuthRequired);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Http::handleSslErrors2);
+}
+
+// Servers put form data in the query, where "+" would otherwise be read as a blank.
+QUrl Http::parseUrl(const QString &url, bool rewriteQuery) const
+{
+    QUrl parsed(url);
+    if (rewriteQuery && parsed.hasQuery()) {
+        QString query = parsed.query(QUrl::FullyEncoded);
+        query.replace(QLatin1Char('+'), QLatin1String("%2B"));
+        parsed.setQuery(query, QUrl::StrictMode);
+    }
+    return parsed;
+}
+
+// TLS stays at the default configuration: certificates verified, TLS 1.2 or
+// later (older versions are refused by the system's TLS library anyway).
+void Http::prepare(QNetworkRequest &request, const QUrl &url) const
+{
+    request.setUrl(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/2 has no reason phrase, and callers read it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(m_timeoutMs);
+}
+
+void Http::send(QNetworkRequest &request, Method method, const QByteArray &body)
+{
+    if (method == Method::Get) {
+        m_manager->get(request);
+        return;
+    }
+    // Qt 6 no longer supplies the form content type of a POST by itself.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_manager->post(request, body);
+}
+
+QByteArray Http::postBody(const QString &data)
+{
+    const int nul = data.indexOf(QChar(0));
+    return (nul < 0 ? data : data.left(nul)).toLatin1();
+}
+
+void Http::handleAuthRequired(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    log(QStringLiteral("Authentication required."));
+    authenticator->setPassword(m_password);
+    authenticator->setUser(m_user);
+    log(QStringLiteral("User = ") + m_user);
+    if (m_authCount > 1) {
+        m_errorString = AuthFailedText;
+        m_authFailed = true;
+        m_authAbortedReply = reply;
+        reply->abort();
+    }
+    ++m_authCount;
+}
+
+void Http::handleSslErrors2(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    QList<QSslError> ignored;
+    QList<QSslError> refused;
+    for (const QSslError &error : errors)
+        (m_ignoreSslErrors && isValidityPeriodError(error) ? ignored : refused).append(error);
+
+    if (!ignored.isEmpty()) {
+        log(QStringLiteral("Ignored SSL errors : "));
+        for (const QSslError &error : ignored)
+            log(QStringLiteral("    ") + error.errorString());
+        reply->ignoreSslErrors(ignored);
+    }
+    if (!refused.isEmpty()) {
+        log(QStringLiteral("SSL errors, the server is not trusted : "));
+        for (const QSslError &error : refused)
+            log(QStringLiteral("    ") + error.errorString());
+    }
+}
+
+void Http::replyFinished(QNetworkReply *reply)
+{
+    disconnect(m_manager, nullptr, this, nullptr);
+
+    m_networkError = reply->error();
+    m_errorString = reply->errorString();
+    // Qt gives up by itself when the same credentials are asked for again after
+    // failing; that is the same given-up login as our own third-challenge abort.
+    if (reply == m_authAbortedReply || reply->error() == QNetworkReply::AuthenticationRequiredError) {
+        m_authFailed = true;
+        m_errorString = AuthFailedText;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError && m_timeoutMs > 0) {
+        // The transfer time-out aborts the reply; nothing else cancels ours.
+        m_networkError = QNetworkReply::TimeoutError;
+        m_errorString = QStringLiteral("No answer within %1 ms").arg(m_timeoutMs);
+    }
+    m_authAbortedReply = nullptr;
+    m_result.clear();
+    log(QStringLiteral("HTTP reply finish."));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_statusCode = status.isValid() ? status.toInt() : (m_authFailed ? 401 : -1);
+    log(QStringLiteral("Status code : ") + QString::number(m_statusCode));
+    m_reasonPhrase = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    log(QStringLiteral("Reason Phrase : ") + m_reasonPhrase);
+    m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    log(QStringLiteral("Content type : ") + m_contentType);
+
+    // A reply aborted by the time-out or a given-up login is closed already.
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (bytes.isEmpty())
+        log(QStringLiteral("No data received."));
+    else
+        m_result = QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+    log(QStringLiteral("Result = ") + m_result);
+
+    reply->abort();
+    reply->close();
+    reply->deleteLater();
+
+    log(QStringLiteral("Emitting completion signal."));
+    emit downloadDone();
+    if (m_callback) {
+        log(QStringLiteral("Calling callback."));
+        m_callback->httpSessionDone();
+    }
+    if (m_eventLoop)
+        m_eventLoop->quit();
+}
+
+void Http::log(const QString &text) const
+{
+    if (m_logger)
+        m_logger->log(text);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+class Callback;
+class Logger;
+class QAuthenticator;
+class QEventLoop;
+class QNetworkAccessManager;
+class QNetworkCookieJar;
+
+// The one web client for ad-hoc requests (registration call, connectivity
+// validation, server time, certificate request). Start one request, then learn
+// of its answer by downloadDone(), by the Callback, or by a waiting operation,
+// and read the outcome through the accessors.
+//
+// One request at a time: a new request replaces the access manager, so the
+// previous one must have finished. Used only by the thread that made it.
+class Http : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Http(Logger *logger);
+    ~Http() override;
+
+    // Each returns true once the request has been handed to the network layer.
+    bool get(const QString &url);
+    bool getWithCredentials(const QString &url, const QString &user, const QString &password);
+    bool getWithCookies(const QString &url, const QString &cookies);
+    bool getWithCookiesAndCredentials(const QString &url, const QString &cookies, const QString &user,
+                                      const QString &password);
+    bool post(const QString &url, const QString &data);
+    bool postWithCredentials(const QString &url, const QString &data, const QString &user,
+                             const QString &password);
+    bool postWithCookies(const QString &url, const QString &data, const QString &cookies);
+    bool postWithCookiesAndCredentials(const QString &url, const QString &data, const QString &user,
+                                       const QString &password, const QString &cookies);
+    // Start the request and return once its answer has been handled.
+    bool postAndWait(const QString &url, const QString &data);
+    bool postWithCredentialsAndWait(const QString &url, const QString &data, const QString &user,
+                                    const QString &password);
+
+    // Set these before starting the request.
+    void setCallback(Callback *callback) { m_callback = callback; }
+    // Lets certificates outside their validity period through (the clock may
+    // be wrong); every other TLS error still ends the request.
+    void setIgnoreSslErrors(bool ignore) { m_ignoreSslErrors = ignore; }
+    // Ends a request that transfers nothing for this long with a time-out
+    // error; 0 (the default) waits as long as the network layer does.
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    int getNetworkError() const { return m_networkError; }
+    QString getErrorString() const { return m_errorString; }
+    QString getResult() const { return m_result; }
+    int getStatusCode() const { return m_statusCode; }
+    QString getReasonPhrase() const { return m_reasonPhrase; }
+    QString getContentType() const { return m_contentType; }
+
+    // A jar holding the name=value pairs of the cookie text as if the URL had
+    // set them; the manager that receives it takes ownership.
+    QNetworkCookieJar *makeCookieJar(const QString &url, const QString &cookies);
+
+    static const QString AuthFailedText;
+
+signals:
+    void downloadDone();
+
+private slots:
+    void handleAuthRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    void handleSslErrors2(QNetworkReply *reply, const QList<QSslError> &errors);
+    void replyFinished(QNetworkReply *reply);
+
+private:
+    enum class Method { Get, Post };
+
+    void newManager();
+    QUrl parseUrl(const QString &url, bool rewriteQuery) const;
+    void prepare(QNetworkRequest &request, const QUrl &url) const;
+    void send(QNetworkRequest &request, Method method, const QByteArray &body);
+    static QByteArray postBody(const QString &data);
+    bool waitFor(bool started);
+    void log(const QString &text) const;
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QString m_user;
+    QString m_password;
+    Logger *m_logger;
+    int m_authCount = 0;
+    QString m_errorString;
+    int m_statusCode = -1;
+    QString m_reasonPhrase;
+    QString m_result;
+    QString m_contentType;
+    int m_networkError = 0;
+    bool m_authFailed = false;
+    bool m_ignoreSslErrors = false;
+    QEventLoop *m_eventLoop = nullptr;
+    Callback *m_callback = nullptr;
+    QNetworkRequest m_request;
+    int m_timeoutMs = 0;
+    QNetworkReply *m_authAbortedReply = nullptr;
+};

@@ -1,0 +1,143 @@
+#include "server/RemoteUpload.h"
+
+#include "core/HardwareConfig.h"
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QWidget>
+
+const QString RemoteUpload::AuthorizationTokenPrefix = QStringLiteral("BHATK-");
+
+namespace {
+
+// The percent-encoding of the text's UTF-8 bytes; only A-Z, a-z, 0-9 and
+// "-._~" stay as they are.
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString element(const char *name, const QString &text)
+{
+    const QString tag = QString::fromLatin1(name);
+    return QLatin1Char('<') + tag + QLatin1Char('>') + escaped(text) + QStringLiteral("</") + tag + QLatin1Char('>');
+}
+
+// The enrollment server always takes its uploads on the standard port of the
+// scheme, at the script's path; a port or query written in the address is not
+// used.
+QUrl uploadTarget(const QString &address)
+{
+    const QUrl parsed(address);
+    const bool tls = parsed.scheme() == QLatin1String("https");
+    QUrl target;
+    target.setScheme(tls ? QStringLiteral("https") : parsed.scheme());
+    target.setHost(parsed.host());
+    target.setPort(tls ? 443 : 80);
+    target.setPath(parsed.path());
+    return target;
+}
+
+} // namespace
+
+RemoteUpload::RemoteUpload(QWidget *parent, Logger *logger)
+    : QObject(parent)
+    , m_logger(logger)
+{
+}
+
+RemoteUpload::~RemoteUpload()
+{
+    delete m_http;
+}
+
+QString RemoteUpload::makeClientApiTag(const QString &user, const QString &password, const QString &sid,
+                                       const QString &key, const QString &clientId, const QString &sessionId)
+{
+    const bool tokenLogin = user.startsWith(QLatin1String("Enrollment-"))
+        && password.startsWith(AuthorizationTokenPrefix);
+    return QStringLiteral("<ClientApi cid=\"%1\" key=\"%2\" session=\"%3\" sid=\"%4\">")
+        .arg(escaped(clientId), escaped(tokenLogin ? user : key), escaped(sessionId), escaped(sid));
+}
+
+void RemoteUpload::sendStatus(const QString &user, const QString &password, const QString &sid, const QString &key,
+                              const QString &clientId, const QString &sessionId, int status, const QString &url)
+{
+    post(url, makeClientApiTag(user, password, sid, key, clientId, sessionId)
+                  + QStringLiteral("<SessionUpdate status=\"%1\"/></ClientApi>").arg(status));
+}
+
+// The comment and the log are encoded once more inside the message, so that
+// they stay percent-encoded UTF-8 after the server has decoded the form field.
+void RemoteUpload::uploadLog(Logger *source, const QString &user, const QString &password, const QString &sid,
+                             const QString &key, const QString &clientId, const QString &sessionId,
+                             const QString &comment, const QString &url)
+{
+    const QString logText = source ? source->getLines().join(QLatin1Char('\n')) : QString();
+    post(url, makeClientApiTag(user, password, sid, key, clientId, sessionId) + QStringLiteral("<Log><Cm>")
+                  + encoded(comment) + QStringLiteral("</Cm><Rw>") + encoded(logText)
+                  + QStringLiteral("</Rw></Log></ClientApi>"));
+}
+
+// The operating-system and adapter fragments come already escaped from the
+// machine description; only the values inserted here are escaped.
+void RemoteUpload::sendInitialData(const QString &user, const QString &password, const QString &sid,
+                                   const QString &key, const QString &clientId, const QString &sessionId,
+                                   bool withSessionUpdate, Configuration *configuration, HardwareConfig *hardware,
+                                   const QString &url)
+{
+    const QString hardwareElement = QStringLiteral("<Hdw><Dm>0</Dm>") + element("Mf", hardware->getManufacturer())
+        + element("Md", hardware->getModel()) + element("Cp", hardware->getCpuModel())
+        + element("Rm", hardware->getMemory()) + hardware->getNicXml() + QStringLiteral("</Hdw>");
+    const QString message = makeClientApiTag(user, password, sid, key, clientId, sessionId)
+        + QStringLiteral("<Session>") + element("NId", hardware->getMacAddress(configuration->getInterfaceName()))
+        + hardware->getOsXml() + hardwareElement
+        + (withSessionUpdate ? QStringLiteral("<SessionUpdate status=\"1\"/>") : QString())
+        + QStringLiteral("</Session></ClientApi>");
+    log(QStringLiteral("Sending initial data to : ") + url);
+    post(url, message);
+}
+
+// A new client per message: deleting the previous one drops an exchange still
+// running on it, without finished().
+void RemoteUpload::openConnection()
+{
+    delete m_http;
+    m_http = new QNetworkAccessManager;
+    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_http, &QNetworkAccessManager::finished, this, &RemoteUpload::done);
+}
+
+void RemoteUpload::post(const QString &url, const QString &message)
+{
+    openConnection();
+    m_statusCode = 0;
+    QNetworkRequest request(uploadTarget(url));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_http->post(request, QByteArrayLiteral("xmlData=") + encoded(message).toLatin1());
+}
+
+void RemoteUpload::done(QNetworkReply *reply)
+{
+    m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    log(QStringLiteral("HTTP transaction complete.  Result : ") + QString::number(m_statusCode));
+    emit finished();
+}
+
+void RemoteUpload::log(const QString &text) const
+{
+    if (m_logger)
+        m_logger->log(text);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// A main window for tests: chosen page ids get stand-in pages that record
+// their activation and finish or go back when the test says so; the window's
+// state between pages is open to the test.
+
+#include "core/Logger.h"
+#include "wizard/MainWindow.h"
+#include "wizard/pages/PageBase.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class StandInPage : public PageBase
+{
+public:
+    using PageBase::PageBase;
+    ~StandInPage() override { log(QStringLiteral("Stand-in page %1 released.").arg(m_pageId)); }
+
+    void activate(bool backEnabled) override
+    {
+        activated = true;
+        backWasEnabled = backEnabled;
+        handedOver = m_errText;
+    }
+
+    void finish(int nextPage, const QString &handOver = QString())
+    {
+        m_nextPage = nextPage;
+        m_errText = handOver;
+        emit done();
+    }
+    void goBack() { emit back(); }
+
+    bool activated = false;
+    bool backWasEnabled = false;
+    QString handedOver;
+};
+
+class TestMainWindow : public MainWindow
+{
+public:
+    explicit TestMainWindow(const QString &logPath, const QSet<int> &standIns = QSet<int>())
+        : MainWindow(logPath), standInIds(standIns)
+    {
+    }
+
+    // Page ids that get a stand-in; the others get the wizard's own page.
+    QSet<int> standInIds;
+    // Every page id a page was made for, in order.
+    QList<int> madePages;
+
+    StandInPage *standIn() const { return dynamic_cast<StandInPage *>(currentPage()); }
+    int currentPageId() const { return currentPage() ? currentPage()->getPageId() : -1; }
+
+    using MainWindow::backList;
+    using MainWindow::colourTriplet;
+    using MainWindow::configuration;
+    using MainWindow::currentPage;
+    using MainWindow::form;
+    using MainWindow::logger;
+    using MainWindow::parser;
+    using MainWindow::presetPassword;
+    using MainWindow::presetUserName;
+    using MainWindow::activeTabStyle;
+    using MainWindow::inactiveTabStyle;
+    using MainWindow::switchToPage;
+
+protected:
+    PageBase *makePage(int pageId) override
+    {
+        madePages.append(pageId);
+        if (standInIds.contains(pageId))
+            return new StandInPage(pageId, form(), logger(), configuration(), parser(), networkManager());
+        return MainWindow::makePage(pageId);
+    }
+};

@@ -1,0 +1,73 @@
+#include "WizardDriver.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir) : m_window(window), m_dir(screenshotDir)
+{
+    QDir().mkpath(m_dir);
+}
+
+QString WizardDriver::currentPanel() const
+{
+    const auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("processStack"));
+    return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+}
+
+bool WizardDriver::waitForPanel(const QString &panel, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return currentPanel() == panel; }, timeoutMs);
+}
+
+QString WizardDriver::saveScreenshot(const QString &name)
+{
+    const QString path =
+        QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(m_screenshots.size() + 1, 2, 10, QLatin1Char('0')).arg(name));
+    if (!m_window->grab().save(path))
+        return QString();
+    m_screenshots.append(path);
+    return path;
+}
+
+bool WizardDriver::click(const QString &buttonName)
+{
+    auto *button = m_window->findChild<QPushButton *>(buttonName);
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool WizardDriver::walkConfigurationLoad(int timeoutMs)
+{
+    const QString loading = QStringLiteral("loadConfig_page");
+    if (!waitForPanel(loading, timeoutMs)) {
+        m_report.append(QStringLiteral("The configuration-loading page did not show."));
+        return false;
+    }
+    saveScreenshot(QStringLiteral("loading-configuration"));
+    m_report.append(QStringLiteral("Page 0: loading the configuration."));
+
+    // Page 0 is done when another panel shows, a box asks something, or the
+    // wizard closes (an unreadable configuration).
+    const bool ended = QTest::qWaitFor(
+        [&] { return currentPanel() != loading || !m_boxes.boxes().isEmpty() || !m_window->isVisible(); },
+        timeoutMs);
+    if (!ended) {
+        m_report.append(QStringLiteral("The configuration did not finish loading."));
+        return false;
+    }
+    QTest::qWait(200); // let a switch that follows a box happen
+    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes())
+        m_report.append(QStringLiteral("Message box \"%1\": %2").arg(box.title, box.text));
+    if (m_window->isVisible()) {
+        saveScreenshot(currentPanel());
+        m_report.append(QStringLiteral("Then the panel '%1'.").arg(currentPanel()));
+    } else {
+        m_report.append(QStringLiteral("Then the wizard closed."));
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/MessageBoxAnswerer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QMainWindow;
+
+// Walks the wizard as a user would: looks at which panel of the main window
+// shows, answers message boxes, clicks buttons by their object names, and
+// saves a screenshot (QWidget::grab) of every step into a folder. One walk
+// serves scripts/demo and the end-to-end tests, so the screenshots of both
+// come from the same clicks.
+class WizardDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Screenshots go to the folder, which is made when missing.
+    WizardDriver(QMainWindow *window, const QString &screenshotDir);
+
+    // The object name of the panel on show.
+    QString currentPanel() const;
+    // Waits (running the event loop) until the named panel shows; false
+    // when it has not after timeoutMs.
+    bool waitForPanel(const QString &panel, int timeoutMs);
+    // Saves the window as "NN-name.png" and returns the file's path.
+    QString saveScreenshot(const QString &name);
+    // Clicks the push button of that object name; false when there is none
+    // or it cannot be clicked.
+    bool click(const QString &buttonName);
+
+    MessageBoxAnswerer &boxes() { return m_boxes; }
+    QStringList screenshots() const { return m_screenshots; }
+    // What the walk saw, one line per step, for the person who runs it.
+    QStringList report() const { return m_report; }
+
+    // Page 0: the loading panel, then whatever the configuration leads to
+    // (the next panel, a message box, or the window closing). False when the
+    // loading did not end within timeoutMs.
+    bool walkConfigurationLoad(int timeoutMs = 60000);
+
+private:
+    QMainWindow *m_window;
+    QString m_dir;
+    MessageBoxAnswerer m_boxes;
+    QStringList m_screenshots;
+    QStringList m_report;
+};

@@ -1,0 +1,43 @@
+// The wizard's own entry with the driver clicking through it, for
+// scripts/demo on a machine without a display:
+//
+//   brightharbour_demo SCREENSHOT_DIR [wizard arguments...]
+//
+// Prints what it saw and the screenshots it saved; exits 0 when the walk
+// got through.
+#include "WizardDriver.h"
+
+#include "wizard/MainWindow.h"
+#include "wizard/ProcessEntry.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s SCREENSHOT_DIR [wizard arguments...]\n", argv[0]);
+        return 2;
+    }
+    const QString screenshots = QString::fromLocal8Bit(argv[1]);
+    bool walked = false;
+
+    WizardOptions options;
+    options.beforeEventLoop = [&](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&] {
+            // The driver goes with the window: its box watcher needs the application.
+            WizardDriver driver(&window, screenshots);
+            walked = driver.walkConfigurationLoad();
+            for (const QString &line : driver.report())
+                printf("%s\n", qPrintable(line));
+            printf("Screenshots in %s:\n", qPrintable(screenshots));
+            for (const QString &path : driver.screenshots())
+                printf("  %s\n", qPrintable(path));
+            fflush(stdout);
+            window.close();
+        });
+    };
+    const int status = wizardMain(argc, argv, options);
+    return status == 0 && walked ? 0 : 1;
+}

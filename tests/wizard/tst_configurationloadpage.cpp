@@ -1,0 +1,236 @@
+// Page 0 on the fixture configurations: the loading worker runs for real
+// against the NetworkManager double, the configuration lies in the test's own
+// application directory (see run-from-temp-copy), and every later page is a
+// stand-in that records that it was reached.
+#include "TestMainWindow.h"
+
+#include "config/DoubleDevices.h"
+#include "core/config/ConfigCondition.h"
+#include "core/config/Configuration.h"
+#include "support/ConfigSigner.h"
+#include "support/MessageBoxAnswerer.h"
+#include "support/TestFiles.h"
+#include "wizard/MainWindowForm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QSet<int> LaterPages = {1, 2, 3, 4, 5, 6, 8};
+const char *const DeclineChild = "--decline-modified-configuration";
+
+QString configPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml");
+}
+
+QString fixtureText(const QString &name)
+{
+    return QString::fromUtf8(
+        readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml")));
+}
+
+// fixture: a folder of tests/fixtures/configs, empty for no file at all.
+// edit: "tamper" changes the content after signing; "swap-hidden" makes the
+// hidden network (with preset credentials) the visible one.
+bool writeConfig(const QString &fixture, const QString &edit)
+{
+    QFile::remove(configPath());
+    if (fixture.isEmpty())
+        return true;
+    QString text = fixtureText(fixture);
+    if (edit == QLatin1String("tamper")) {
+        text.replace(QStringLiteral("Secure wireless"), QStringLiteral("Tampered wireless"));
+    } else if (edit == QLatin1String("swap-hidden")) {
+        text.replace(QStringLiteral("is_hidden=\"false\""), QStringLiteral("is_hidden=\"was-visible\""));
+        text.replace(QStringLiteral("is_hidden=\"true\""), QStringLiteral("is_hidden=\"false\""));
+        text.replace(QStringLiteral("is_hidden=\"was-visible\""), QStringLiteral("is_hidden=\"true\""));
+        text = signConfiguration(text);
+    }
+    QFile file(configPath());
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+}
+
+void setRelease(const QString &dir, const QString &name, const QString &version)
+{
+    const QString lsb = dir + QStringLiteral("/lsb-release");
+    QFile file(lsb);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
+    ConfigCondition::setReleaseFiles(lsb, dir + QStringLiteral("/no-os-release"));
+}
+
+// The child process: page 0 on a modified configuration, answered No.
+int declineModifiedConfiguration(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    setRelease(QString::fromLocal8Bit(argv[2]), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+    MessageBoxAnswerer boxes;
+    boxes.queue(QMessageBox::No);
+    TestMainWindow window(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/child.log"), LaterPages);
+    window.show();
+    window.setStartPage();
+    const int status = application.exec();
+    return status == 0 ? 3 : status; // only the declined box may end it
+}
+
+} // namespace
+
+class TestConfigurationLoadPage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_logs = 0;
+    QString newLogPath() { return m_dir.filePath(QStringLiteral("page0-%1.log").arg(++m_logs)); }
+
+    // Starts the window and waits until page 0 has handed over (or the window closed).
+    static void runPageZero(TestMainWindow &window)
+    {
+        window.show();
+        window.setStartPage();
+        QTRY_VERIFY_WITH_TIMEOUT(window.currentPageId() != 0 || !window.isVisible(), 30000);
+    }
+
+private slots:
+    void cleanup() { QFile::remove(configPath()); }
+
+    void routes_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("box");
+
+        const QString ubuntu = QStringLiteral("Ubuntu 12.04");
+        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi 8" << 4 << "";
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 1 << "";
+        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << 9 << "";
+        QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 4
+                                                << "Configuration Problem";
+    }
+
+    void routes()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, edit);
+        QFETCH(QString, release);
+        QFETCH(QString, devices);
+        QFETCH(int, page);
+        QFETCH(QString, box);
+
+        QVERIFY(writeConfig(fixture, edit));
+        setRelease(m_dir.path(), release.section(QLatin1Char(' '), 0, 0), release.section(QLatin1Char(' '), 1, 1));
+        DoubleDevices::replace(devices);
+        MessageBoxAnswerer boxes;
+        boxes.queue(QMessageBox::Yes);
+        TestMainWindow window(newLogPath(), LaterPages);
+        runPageZero(window);
+
+        QCOMPARE(window.currentPageId(), page);
+        QCOMPARE(boxes.describe().section(QLatin1Char(':'), 0, 0), box);
+        // Page 0 also left the configuration's texts and the run's identifiers.
+        QCOMPARE(window.form()->networkWelcomeBanner->text(), QStringLiteral("Example University Network Setup"));
+        QVERIFY(!window.configuration()->m_sessionId.isEmpty());
+        QVERIFY(!window.configuration()->m_clientId.isEmpty());
+    }
+
+    // A single network chosen by the worker gets its preset credentials as
+    // if the user had picked it; values given on the command line win.
+    void presetCredentials_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("userName");
+        QTest::newRow("from the network") << QStringList() << "kiosk01";
+        QTest::newRow("command line wins") << QStringList{"-username", "alice"} << "alice";
+    }
+
+    void presetCredentials()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, userName);
+
+        QVERIFY(writeConfig(QStringLiteral("hidden-network"), QStringLiteral("swap-hidden")));
+        setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
+        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        const QString log = newLogPath();
+        TestMainWindow window(log, LaterPages);
+        QList<QByteArray> bytes;
+        QList<char *> argv;
+        for (const QString &argument : std::as_const(arguments)) {
+            bytes.append(argument.toLatin1());
+            argv.append(bytes.last().data());
+        }
+        window.parseArguments(int(argv.size()), argv.data());
+        runPageZero(window);
+
+        QCOMPARE(window.currentPageId(), 5);
+        QCOMPARE(window.configuration()->getUserName(), userName);
+        QCOMPARE(window.configuration()->getPassword(), QStringLiteral("Kiosk-Setup-2291"));
+        window.logger()->log(QStringLiteral("password: Kiosk-Setup-2291"));
+        QVERIFY(readFile(log).contains("password: [User Password]"));
+    }
+
+    void badConfigurationRetry()
+    {
+        QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QString()));
+        setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
+        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        TestMainWindow window(newLogPath(), LaterPages);
+        runPageZero(window);
+        QCOMPARE(window.currentPageId(), 9);
+        QCOMPARE(window.form()->processStack->currentIndex(), 9);
+        // The administrator's text (option "400") replaces the form's.
+        QVERIFY(window.form()->badconfig_label->text().startsWith(QStringLiteral("This configuration cannot be used")));
+
+        QTest::mouseClick(window.form()->badconfig_retry_button, Qt::LeftButton);
+        QCOMPARE(window.currentPageId(), 1);
+        QVERIFY(!window.standIn()->backWasEnabled);
+    }
+
+    void unreadableConfiguration()
+    {
+        QVERIFY(writeConfig(QString(), QString()));
+        setRelease(m_dir.path(), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        MessageBoxAnswerer boxes;
+        TestMainWindow window(newLogPath(), LaterPages);
+        runPageZero(window);
+
+        QCOMPARE(boxes.describe(), QStringLiteral("Configuration Parse Failed: Parsing of the configuration file "
+                                                  "has failed.  Cannot continue."));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.madePages, QList<int>{0});
+    }
+
+    void modifiedConfigurationDeclined()
+    {
+        QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QStringLiteral("tamper")));
+        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(DeclineChild), m_dir.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 255);
+        const QByteArray log = readFile(m_dir.filePath(QStringLiteral("child.log")));
+        QVERIFY(log.contains("Config parser terminated."));
+        QVERIFY(!log.contains("Moving to widget 4."));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], DeclineChild) == 0)
+        return declineModifiedConfiguration(argc, argv);
+    QApplication application(argc, argv);
+    TestConfigurationLoadPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_configurationloadpage.moc"

@@ -1,0 +1,134 @@
+#include "wizard/CrashHandler.h"
+
+#include "wizard/ProcessExit.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+char reportPath[PATH_MAX];
+constexpr int MaxFrames = 50;
+
+// Small writers, since printf-like formatting is not safe in a signal handler.
+void writeText(int fd, const char *text)
+{
+    const size_t length = strlen(text);
+    if (write(fd, text, length) < 0)
+        return;
+}
+
+void writeDecimal(int fd, long value)
+{
+    char digits[24];
+    int pos = int(sizeof digits);
+    const bool negative = value < 0;
+    unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    digits[--pos] = '\0';
+    do {
+        digits[--pos] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits[--pos] = '-';
+    writeText(fd, digits + pos);
+}
+
+// A pointer as the C library's %p prints it: "0x..." in lower case, "(nil)" for null.
+void writePointer(int fd, const void *pointer)
+{
+    if (!pointer) {
+        writeText(fd, "(nil)");
+        return;
+    }
+    char digits[2 * sizeof(uintptr_t) + 3];
+    int pos = int(sizeof digits);
+    uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+    digits[--pos] = '\0';
+    do {
+        digits[--pos] = "0123456789abcdef"[value & 0xf];
+        value >>= 4;
+    } while (value != 0);
+    digits[--pos] = 'x';
+    digits[--pos] = '0';
+    writeText(fd, digits + pos);
+}
+
+// The saved instruction pointer of the interrupted context.
+void *faultingInstruction(void *context)
+{
+    const auto *uc = static_cast<const ucontext_t *>(context);
+#if defined(__x86_64__)
+    return reinterpret_cast<void *>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return reinterpret_cast<void *>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<void *>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+bool installCrashHandler(const char *path)
+{
+    if (strlen(path) >= sizeof reportPath)
+        return false;
+    strcpy(reportPath, path);
+
+    // The first backtrace() loads the unwinder, which is not safe inside a
+    // signal handler; do it now.
+    void *warmUp[1];
+    backtrace(warmUp, 1);
+
+    struct sigaction action = {};
+    action.sa_sigaction = crashHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    return sigaction(SIGSEGV, &action, nullptr) == 0;
+}
+
+void crashHandler(int signalNumber, siginfo_t *info, void *context)
+{
+    // The report has a fixed name in a shared directory: whatever is there
+    // (a link planted by someone else) goes, and only a new file is written.
+    unlink(reportPath);
+    const int fd = open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        _exit(ExitStatus::CrashReportNotWritten);
+
+    void *instruction = faultingInstruction(context);
+    const char *description = sigdescr_np(signalNumber);
+    writeText(fd, "signal ");
+    writeDecimal(fd, signalNumber);
+    writeText(fd, " (");
+    writeText(fd, description ? description : "Unknown signal");
+    writeText(fd, "), address is ");
+    writePointer(fd, info ? info->si_addr : nullptr);
+    writeText(fd, " from ");
+    writePointer(fd, instruction);
+    writeText(fd, "\n");
+
+    // Frame 0 is this handler; frame 1 is replaced by the faulting instruction.
+    void *frames[MaxFrames];
+    const int count = backtrace(frames, MaxFrames);
+    if (count >= 2) {
+        frames[1] = instruction;
+        for (int i = 1; i < count; ++i) {
+            writeText(fd, "[bt]: (");
+            writeDecimal(fd, i);
+            writeText(fd, ") ");
+            backtrace_symbols_fd(&frames[i], 1, fd);
+        }
+    }
+    close(fd);
+    _exit(ExitStatus::CrashReported);
+}

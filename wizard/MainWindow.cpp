@@ -1,0 +1,526 @@
+#include "wizard/MainWindow.h"
+
+#include "core/HardwareConfig.h"
+#include "core/PropertiesReader.h"
+#include "core/config/Configuration.h"
+#include "core/config/MapVariables.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/NetworkManager.h"
+#include "wizard/MainWindowForm.h"
+#include "wizard/ProcessExit.h"
+#include "wizard/pages/BadConfigPage.h"
+#include "wizard/pages/ConfigurationLoadPage.h"
+#include "wizard/pages/InternalErrorPage.h"
+#include "wizard/pages/PageBase.h"
+#include "wizard/pages/PresetCredentials.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMessageBox>
+#include <QMovie>
+#include <QTimer>
+
+#include <cstring>
+
+// One row per page id: the panel of processStack it shows, its step tab and
+// whether the loading animation runs.
+struct MainWindow::PageRow
+{
+    int id;
+    int panel;
+    StepTab tab;
+    bool animated;
+};
+
+namespace {
+
+const char *const CheckImage = ":/images/images/ApplicationTabCheck.gif";
+const char *const ArrowImage = ":/images/images/ApplicationTabArrow.gif";
+const char *const DefaultColour = "230,225,207";
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    construct();
+}
+
+MainWindow::MainWindow(const QString &logPath, QWidget *parent) : QMainWindow(parent), m_logger(logPath)
+{
+    construct();
+}
+
+void MainWindow::construct()
+{
+    // The images live in the wizard library, a static library.
+    Q_INIT_RESOURCE(images);
+
+    m_ui = new Ui::MainWindow;
+    m_ui->setupUi(this);
+
+    connect(m_ui->connectedDoneButton, &QPushButton::clicked, this, &MainWindow::connectedDoneClicked);
+
+    m_loadingMovie = std::make_unique<QMovie>(QStringLiteral(":/images/images/loading.gif"));
+    for (QLabel *label : {m_ui->configureWorkingLabel, m_ui->validateLoadingLabel, m_ui->authenticateLoadingLabel,
+                          m_ui->configSpinner})
+        label->setMovie(m_loadingMovie.get());
+
+    connectMenus();
+    m_resources = std::make_unique<PropertiesReader>(&m_logger, QStringLiteral("resources.properties"));
+    applyColourScheme();
+    loadSessionFile();
+    QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
+
+    m_formChildren = children();
+}
+
+MainWindow::~MainWindow()
+{
+    // Workers use the engines and the log; pages, dialogs and uploads may log
+    // on their way out. All of them go while the log and the engines exist.
+    m_workers.waitForAll();
+    releaseCurrentPage();
+    const QList<QObject *> current = children();
+    for (QObject *child : current) {
+        if (!m_formChildren.contains(child) && !qobject_cast<QLayout *>(child))
+            delete child;
+    }
+    m_networkManager.reset();
+    disconnect(m_ui->connectedDoneButton, nullptr, this, nullptr);
+    for (QAction *action : findChildren<QAction *>())
+        disconnect(action, nullptr, this, nullptr);
+    delete m_ui;
+}
+
+void MainWindow::connectMenus()
+{
+    const struct
+    {
+        QAction *action;
+        void (MainWindow::*slot)();
+    } entries[] = {
+        {m_ui->actionExit, &MainWindow::fileQuit},
+        {m_ui->actionStart_Over, &MainWindow::optionStartOver},
+        {m_ui->actionShow_Hidden_Networks, &MainWindow::optionShowHiddenNetworks},
+        {m_ui->actionGenerate_Support_File_2, &MainWindow::optionGenerateSupport},
+        {m_ui->actionShow_Log_2, &MainWindow::optionShowLog},
+        {m_ui->action_Take_Screenshot, &MainWindow::optionTakeScreenshot},
+        {m_ui->action_Upload_Log_Data, &MainWindow::optionUploadLog},
+        {m_ui->actionNetwork_Helpdesk_Contact_Information, &MainWindow::helpNetworkHelpdesk},
+        {m_ui->actionAbout_Brightharbour, &MainWindow::helpAbout},
+    };
+    for (const auto &entry : entries)
+        connect(entry.action, &QAction::triggered, this, entry.slot);
+    m_ui->action_Upload_Log_Data->setVisible(false);
+}
+
+// session.properties may preset the credentials; the reader keeps the line
+// break that ends a value, hence the removal.
+void MainWindow::loadSessionFile()
+{
+    PropertiesReader session(&m_logger, QStringLiteral("session.properties"));
+    const QString guid = session.getValue(QStringLiteral("enrollmentGuid"));
+    if (!guid.isEmpty()) {
+        m_presetUserName = QString(guid).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        m_logger.log(QStringLiteral("Loaded enrollment GUID from session file."));
+    }
+    const QString token = session.getValue(QStringLiteral("authorizationToken"));
+    if (!token.isEmpty()) {
+        m_presetPassword = QString(token).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        m_logger.addMask(m_presetPassword, QString::fromLatin1(PresetCredentials::PasswordLabel));
+        m_logger.log(QStringLiteral("Loaded authorization token from session file."));
+    }
+}
+
+// Every index is examined, the program name and option values included, so a
+// value may itself be read as an option. The password's bytes are overwritten
+// only after the scan, so that the scan sees the arguments as given.
+void MainWindow::parseArguments(int argc, char **argv)
+{
+    QList<int> passwordIndexes;
+    for (int i = 0; i < argc; ++i) {
+        if (!argv[i])
+            continue;
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(argv[i], "-username") == 0) {
+            m_presetUserName = QString::fromLatin1(value);
+        } else if (std::strcmp(argv[i], "-password") == 0) {
+            m_presetPassword = QString::fromLatin1(value);
+            if (value)
+                passwordIndexes.append(i + 1);
+        }
+    }
+    m_logger.addMask(m_presetPassword, QString::fromLatin1(PresetCredentials::PasswordLabel));
+    for (int index : std::as_const(passwordIndexes))
+        std::memset(argv[index], 'x', std::strlen(argv[index]));
+}
+
+void MainWindow::setStartPage()
+{
+    m_logger.log(QStringLiteral("Setting start page."));
+    setLogo();
+    setWindowIcon(QIcon(QStringLiteral(":/images/images/ApplicationIcon.png")));
+
+    m_parser = std::make_unique<XMLConfigParser>(&m_logger);
+    m_configuration = std::make_unique<Configuration>(&m_logger);
+    if (!m_presetUserName.isEmpty())
+        m_configuration->setUserName(m_presetUserName);
+    if (!m_presetPassword.isEmpty())
+        m_configuration->setPassword(m_presetPassword);
+    m_hardwareConfig = std::make_unique<HardwareConfig>(&m_logger);
+    m_configuration->m_hardwareConfig = m_hardwareConfig.get();
+    m_networkManager = std::make_unique<NetworkManager>(&m_logger);
+
+    const std::unique_ptr<QStringList> devices(m_networkManager->getDevices());
+    if (!devices) {
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("The Network Manager daemon is not running.  Please start it and run "
+                                             "this program again. "));
+        endProcess(ExitStatus::NetworkManagerNotRunning);
+    }
+    switchToPage(ConfigurationLoadPage::Id);
+}
+
+const MainWindow::PageRow *MainWindow::findPageRow(int pageId)
+{
+    static const PageRow rows[] = {
+        {0, 0, StepTab::Welcome, true},    {1, 1, StepTab::Welcome, false},
+        {2, 2, StepTab::Welcome, false},   {3, 3, StepTab::Welcome, false},
+        {4, 4, StepTab::Welcome, false},   {5, 5, StepTab::Configure, true},
+        {6, 6, StepTab::Authenticate, true}, {8, 8, StepTab::Connected, false},
+        {9, 9, StepTab::Welcome, false},   {13, 11, StepTab::Welcome, false},
+    };
+    for (const PageRow &row : rows) {
+        if (row.id == pageId)
+            return &row;
+    }
+    return nullptr;
+}
+
+PageBase *MainWindow::makePage(int pageId)
+{
+    Logger *log = &m_logger;
+    switch (pageId) {
+    case ConfigurationLoadPage::Id:
+        return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
+    case BadConfigPage::Id:
+        return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
+    case InternalErrorPage::Id:
+        return new InternalErrorPage(m_ui, log, configuration(), parser(), networkManager());
+    default:
+        return nullptr;
+    }
+}
+
+void MainWindow::switchToPage(int pageId)
+{
+    resetTabStyles();
+    m_logger.log(QStringLiteral("Moving to widget %1.").arg(pageId));
+
+    const PageRow *row = findPageRow(pageId);
+    if (!row) {
+        refuseSwitch(pageId);
+        return;
+    }
+    if (pageId == 8)
+        sendStatus(20000);
+    if (pageId == ConfigurationLoadPage::Id)
+        m_logger.log(QStringLiteral("Loading configuration page."));
+    PageBase *page = makePage(pageId);
+    if (!page) {
+        refuseSwitch(pageId);
+        return;
+    }
+    showPage(*row, page);
+}
+
+void MainWindow::showPage(const PageRow &row, PageBase *page)
+{
+    if (row.id == 4 || row.id == 5)
+        sendInitialData();
+    if (row.id == BadConfigPage::Id || row.id == InternalErrorPage::Id)
+        m_backList.clear();
+    makeTabCurrent(row.tab);
+    m_ui->processStack->setCurrentIndex(row.panel);
+    if (row.animated)
+        m_loadingMovie->start();
+    else
+        m_loadingMovie->stop();
+
+    m_currentPage = page;
+    page->setWorkerRegister(&m_workers);
+    page->m_errText = m_handOverText;
+    connect(page, &PageBase::done, this, &MainWindow::widgetDone);
+    connect(page, &PageBase::back, this, &MainWindow::anyBackButtonClicked);
+    page->activate(!m_backList.isEmpty());
+}
+
+void MainWindow::refuseSwitch(int pageId)
+{
+    const char *panel = pageId == ValidatePanel         ? "validate"
+                        : pageId == FixPanel            ? "tofix"
+                        : pageId == AttemptFailedPanel  ? "attempt failed"
+                                                        : nullptr;
+    if (panel) {
+        QMessageBox::critical(this, QStringLiteral("Programming Error"),
+                              QStringLiteral("The program attempted to make a global switch to the '%1' page.  "
+                                             "This isn't allowed.")
+                                  .arg(QLatin1String(panel)));
+    } else {
+        QMessageBox::critical(this, QStringLiteral("Unknown Page"),
+                              QStringLiteral("There was a request to switch to an known widget!  This is a bug in "
+                                             "the code, please report it to support!"));
+    }
+}
+
+void MainWindow::widgetDone()
+{
+    PageBase *page = m_currentPage;
+    disconnect(page, &PageBase::done, this, &MainWindow::widgetDone);
+    disconnect(page, &PageBase::back, this, &MainWindow::anyBackButtonClicked);
+    const int next = page->getNextPage();
+
+    switch (page->getPageId()) {
+    case ConfigurationLoadPage::Id:
+        setStaticLabels();
+        takeIdentifiers();
+        break;
+    case 1:
+    case 2:
+    case 3:
+        m_backList.append(page->getPageId());
+        m_logger.log(QStringLiteral("Adding page %1").arg(page->getPageId()));
+        break;
+    case 4:
+        sendStatus(1000);
+        m_logger.log(QStringLiteral("Got credentials."));
+        break;
+    default:
+        break;
+    }
+
+    if (next < 0) {
+        QMessageBox::critical(this, QStringLiteral("Programming Error"),
+                              QStringLiteral("The page class didn't return a valid page to continue on to!"));
+        close();
+        releaseCurrentPage();
+        return;
+    }
+    if (next == PageBase::CloseWizard) {
+        close();
+        return;
+    }
+    updateUploadEntry(next);
+    m_handOverText = page->m_errText;
+    releaseCurrentPage();
+    switchToPage(next);
+}
+
+void MainWindow::anyBackButtonClicked()
+{
+    if (m_backList.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Programmer Error"),
+                              QStringLiteral("Somehow the back button was enabled when it shouldn't have been.  "
+                                             "Please report this to the developer!"));
+        return;
+    }
+    disconnect(m_currentPage, &PageBase::done, this, &MainWindow::widgetDone);
+    disconnect(m_currentPage, &PageBase::back, this, &MainWindow::anyBackButtonClicked);
+    const int target = m_backList.takeLast();
+    m_logger.log(QStringLiteral("Going back to %1").arg(target));
+    m_logger.log(QStringLiteral("%1 items in the back list.").arg(m_backList.size()));
+    m_logger.log(QStringLiteral("User clicked 'back' button."));
+    releaseCurrentPage();
+    switchToPage(target);
+}
+
+void MainWindow::releaseCurrentPage()
+{
+    delete m_currentPage;
+    m_currentPage = nullptr;
+}
+
+// The log-upload entry follows the chosen network's upload flags (bit 1).
+void MainWindow::updateUploadEntry(int nextPage)
+{
+    if (nextPage <= 1 || nextPage == BadConfigPage::Id || !m_configuration)
+        return;
+    const int index = m_configuration->getNetworkIndex();
+    if (index < 0)
+        return;
+    const int flags = m_parser->getNetworkItem(index).getEnableRemoteUpload();
+    m_logger.log(QStringLiteral("Upload value (1) : %1").arg(flags));
+    m_ui->action_Upload_Log_Data->setVisible((flags & 1) != 0);
+}
+
+void MainWindow::takeIdentifiers()
+{
+    m_configuration->m_clientId = m_hardwareConfig->getClientId();
+    m_logger.log(QStringLiteral("Client ID : ") + m_configuration->m_clientId);
+    m_configuration->m_sessionId = m_hardwareConfig->getSessionId();
+    m_logger.log(QStringLiteral("Session ID : ") + m_configuration->m_sessionId);
+}
+
+// Step tabs, colours, logo and static texts.
+
+QString MainWindow::colourTriplet(const QString &value)
+{
+    if (value.isEmpty())
+        return QString::fromLatin1(DefaultColour);
+    return QStringLiteral("%1,%2,%3")
+        .arg(hexPairValue(value.mid(0, 2)))
+        .arg(hexPairValue(value.mid(2, 2)))
+        .arg(hexPairValue(value.mid(4, 2)));
+}
+
+int MainWindow::hexPairValue(const QString &pair)
+{
+    const auto digit = [](QChar c) {
+        const char ascii = c.toLatin1();
+        return ascii >= '0' && ascii <= '9'   ? ascii - '0'
+               : ascii >= 'a' && ascii <= 'f' ? ascii - 'a' + 10
+               : ascii >= 'A' && ascii <= 'F' ? ascii - 'A' + 10
+                                              : -1;
+    };
+    if (pair.size() != 2 || digit(pair[0]) < 0 || digit(pair[1]) < 0)
+        return 0;
+    return digit(pair[0]) * 16 + digit(pair[1]);
+}
+
+void MainWindow::applyColourScheme()
+{
+    const auto colour = [this](int key) { return colourTriplet(m_resources->getValueByNumber(key)); };
+
+    const QString separator =
+        QStringLiteral("border-color : rgb(%1); border-style : solid; border-width : 2px;").arg(colour(257));
+    m_inactiveTabStyle = QStringLiteral("background : rgb(%1); color: rgb(%2); border-top-left-radius : 6px; "
+                                        "border-bottom-left-radius : 6px; border-width : 1px; border-style : solid; "
+                                        "border-color : rgb(%3);")
+                             .arg(colour(254), colour(253), colour(255));
+    m_activeTabStyle = QStringLiteral("background : rgb(%1); color: rgb(%2); border-top-left-radius : 6px; "
+                                      "border-bottom-left-radius : 6px; border-style : solid; border-width : 1px; "
+                                      "border-color : rgb(%3); border-right-style : none")
+                           .arg(colour(251), colour(250), colour(252));
+    setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(colour(260)));
+
+    const QString corner = m_resources->getValueByNumber(266);
+    m_logger.log(QStringLiteral("Corner style = ") + corner);
+    // Only "0" on a line of its own (the reader keeps the line break) squares the corners.
+    const bool square = corner == QLatin1String("0\n");
+    if (square)
+        m_logger.log(QStringLiteral("Square borders."));
+    m_ui->processStack->setStyleSheet(QStringLiteral("background: white; border-radius : %1px; border-color : "
+                                                     "rgb(%2); border-width : 1px; border-style : solid")
+                                          .arg(square ? 0 : 40)
+                                          .arg(colour(259)));
+
+    const QList<QFrame *> lines = {
+        m_ui->topGrayLine,      m_ui->topGrayLine_2,    m_ui->topGrayLine_3,    m_ui->topGrayLine_4,
+        m_ui->topGrayLine_5,    m_ui->topGrayLine_6,    m_ui->topGrayLine_7,    m_ui->topGrayLine_8,
+        m_ui->topGrayLine_9,    m_ui->topGrayLine_10,   m_ui->topGrayLine_11,   m_ui->topGrayLine_12,
+        m_ui->topGrayLine_13,   m_ui->bottomGrayLine,   m_ui->bottomGrayLine_2, m_ui->bottomGrayLine_3,
+        m_ui->bottomGrayLine_4, m_ui->bottomGrayLine_5, m_ui->bottomGrayLine_6, m_ui->bottomGrayLine_7,
+        m_ui->midGrayLine_3,
+    };
+    for (QFrame *line : lines)
+        line->setStyleSheet(separator);
+}
+
+void MainWindow::resetTabStyles()
+{
+    for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
+                          m_ui->validate_connectivity_frame, m_ui->connected_frame})
+        frame->setStyleSheet(m_inactiveTabStyle);
+}
+
+// The tabs above the current one carry a check, the current one an arrow,
+// those below nothing.
+void MainWindow::makeTabCurrent(StepTab tab)
+{
+    QFrame *frames[] = {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
+                              m_ui->validate_connectivity_frame, m_ui->connected_frame};
+    QLabel *icons[] = {m_ui->welcome_icon, m_ui->configure_icon, m_ui->authenticate_icon,
+                       m_ui->validate_connection_icon, m_ui->connected_icon};
+    const int current = int(tab);
+    frames[current]->setStyleSheet(m_activeTabStyle);
+    for (int i = 0; i < 5; ++i) {
+        if (i < current)
+            icons[i]->setPixmap(QPixmap(QString::fromLatin1(CheckImage)));
+        else if (i == current)
+            icons[i]->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
+        else
+            icons[i]->clear();
+    }
+}
+
+// The logo files sit beside the program, not in the current directory.
+void MainWindow::setLogo()
+{
+    const QString files = QCoreApplication::applicationDirPath() + QStringLiteral("/files/");
+    const QPixmap gif(files + QStringLiteral("logo.gif"));
+    const QPixmap jpeg(files + QStringLiteral("logo.jpg"));
+    setWindowTitle(QStringLiteral("Brightharbour by Quillmere Networks, Inc."));
+    if (!gif.isNull())
+        m_ui->brandImage->setPixmap(gif);
+    else if (!jpeg.isNull())
+        m_ui->brandImage->setPixmap(jpeg);
+}
+
+void MainWindow::setStaticLabels()
+{
+    MapVariables variables(m_configuration.get(), m_parser.get(), &m_logger);
+    m_logger.log(QStringLiteral("Set 'static' window labels."));
+    const struct
+    {
+        QLabel *label;
+        const char *option;
+    } captions[] = {
+        {m_ui->welcome_label, "300"},
+        {m_ui->configure_label, "302"},
+        {m_ui->authenticate_label, "306"},
+        {m_ui->validate_connectivity_label, "307"},
+        {m_ui->connected_label, "308"},
+    };
+    for (const auto &caption : captions) {
+        const QString text = m_configuration->lookupOption(m_parser.get(), QString::fromLatin1(caption.option));
+        if (!text.isEmpty())
+            caption.label->setText(variables.map(text));
+    }
+    setWelcomeBanners(m_parser->getWelcomeTitle());
+}
+
+void MainWindow::setWelcomeBanners(QString newbanner)
+{
+    m_logger.log(QStringLiteral("Set welcome banners."));
+    newbanner.replace(QStringLiteral("//"), QStringLiteral("\n"));
+    for (QLabel *banner :
+         {m_ui->networkWelcomeBanner, m_ui->networkWelcomeBanner_2, m_ui->networkWelcomeBanner_3,
+          m_ui->networkWelcomeBanner_4, m_ui->networkWelcomeBanner_5, m_ui->networkWelcomeBanner_6,
+          m_ui->networkWelcomeBanner_7, m_ui->networkWelcomeBanner_8, m_ui->networkWelcomeBanner_9,
+          m_ui->badConfigWelcomeBanner, m_ui->toFixWelcomeBanner, m_ui->failedBanner, m_ui->failedBanner_2}) {
+        banner->setWordWrap(true);
+        banner->setText(newbanner);
+    }
+}
+
+// Status and machine-description uploads to the enrollment server: not built yet.
+void MainWindow::sendStatus(int) {}
+void MainWindow::sendInitialData() {}
+void MainWindow::logUploadStatus() {}
+
+// Menu actions and the start-up checks: not built yet.
+void MainWindow::connectedDoneClicked() {}
+void MainWindow::fileQuit() {}
+void MainWindow::helpAbout() {}
+void MainWindow::optionAdvancedEnableAdvancedLogging() {}
+void MainWindow::helpNetworkHelpdesk() {}
+void MainWindow::optionGenerateSupport() {}
+void MainWindow::optionRenewIp() {}
+void MainWindow::optionShowHiddenNetworks() {}
+void MainWindow::optionShowLog() {}
+void MainWindow::optionStartOver() {}
+void MainWindow::optionTakeScreenshot() {}
+void MainWindow::optionUploadLog() {}
+void MainWindow::troubleTicketDone() {}
+void MainWindow::uploadDone() {}
+void MainWindow::slotStartupChecks() {}

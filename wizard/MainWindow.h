@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/Logger.h"
+#include "wizard/WorkerRegister.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Configuration;
+class HardwareConfig;
+class NetworkManager;
+class PageBase;
+class PropertiesReader;
+class QFrame;
+class QLabel;
+class QMovie;
+class XMLConfigParser;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The wizard's shell and only switchboard. It owns the shared engines and the
+// designer form, shows one page object at a time (a new one for every visit),
+// and when a page is done does the bookkeeping between two pages (back list,
+// hand-over text, log-upload entry) and switches. Pages talk back only through
+// their done() and back() signals.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Page ids that are panels of other pages, not pages: switching to them is refused.
+    static constexpr int ValidatePanel = 7;
+    static constexpr int FixPanel = 10;
+    static constexpr int AttemptFailedPanel = 11;
+    static constexpr int ValidationFailedPanel = 12;
+
+    // Logs to the fixed log file.
+    explicit MainWindow(QWidget *parent = nullptr);
+    // Logs to another file, so that tests can run side by side.
+    explicit MainWindow(const QString &logPath, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Reads "-username" and "-password" into the preset credentials. The
+    // password's bytes in argv are overwritten, so that it does not stay
+    // readable in the process's command line.
+    void parseArguments(int argc, char **argv);
+    // Creates the engines, checks that NetworkManager answers (else a box and
+    // exit status 1) and shows page 0. Called once, after show().
+    void setStartPage();
+
+    // Worker threads that must end before the window and its log go.
+    WorkerRegister *workers() { return &m_workers; }
+
+protected:
+    // The page object for a page id, or null when the wizard has no page of
+    // that id (the switch is then refused as an unknown page). Tests plug
+    // stand-in pages in here.
+    virtual PageBase *makePage(int pageId);
+    void switchToPage(int pageId);
+
+    Ui::MainWindow *form() const { return m_ui; }
+    Logger *logger() { return &m_logger; }
+    Configuration *configuration() const { return m_configuration.get(); }
+    XMLConfigParser *parser() const { return m_parser.get(); }
+    NetworkManager *networkManager() const { return m_networkManager.get(); }
+    HardwareConfig *hardwareConfig() const { return m_hardwareConfig.get(); }
+    PageBase *currentPage() const { return m_currentPage; }
+    QList<int> backList() const { return m_backList; }
+    QString presetUserName() const { return m_presetUserName; }
+    QString presetPassword() const { return m_presetPassword; }
+    QString activeTabStyle() const { return m_activeTabStyle; }
+    QString inactiveTabStyle() const { return m_inactiveTabStyle; }
+
+    // Colour of a resources.properties value as "r,g,b"; "230,225,207" when empty.
+    static QString colourTriplet(const QString &value);
+    static int hexPairValue(const QString &pair);
+
+private slots:
+    void widgetDone();
+    void anyBackButtonClicked();
+    void connectedDoneClicked();
+    void setWelcomeBanners(QString newbanner);
+    void fileQuit();
+    void helpAbout();
+    void optionAdvancedEnableAdvancedLogging();
+    void helpNetworkHelpdesk();
+    void optionGenerateSupport();
+    void optionRenewIp();
+    void optionShowHiddenNetworks();
+    void optionShowLog();
+    void optionStartOver();
+    void optionTakeScreenshot();
+    void optionUploadLog();
+    void troubleTicketDone();
+    void uploadDone();
+    void logUploadStatus();
+    void slotStartupChecks();
+
+private:
+    // The step tabs on the left, top to bottom.
+    enum class StepTab { Welcome, Configure, Authenticate, ValidateConnectivity, Connected };
+    struct PageRow;
+    static const PageRow *findPageRow(int pageId);
+
+    void construct();
+    void connectMenus();
+    void loadSessionFile();
+    void applyColourScheme();
+    void setLogo();
+    void setStaticLabels();
+    void resetTabStyles();
+    void makeTabCurrent(StepTab tab);
+    void showPage(const PageRow &row, PageBase *page);
+    void refuseSwitch(int pageId);
+    void updateUploadEntry(int nextPage);
+    void takeIdentifiers();
+    void releaseCurrentPage();
+    void sendStatus(int status);
+    void sendInitialData();
+
+    // The log comes first so that it is the last member to go; whatever else
+    // may log on its way out goes before it (see the destructor).
+    Logger m_logger;
+    WorkerRegister m_workers;
+    std::unique_ptr<XMLConfigParser> m_parser;
+    std::unique_ptr<Configuration> m_configuration;
+    std::unique_ptr<HardwareConfig> m_hardwareConfig;
+    std::unique_ptr<NetworkManager> m_networkManager;
+    std::unique_ptr<PropertiesReader> m_resources;
+    std::unique_ptr<QMovie> m_loadingMovie;
+    Ui::MainWindow *m_ui = nullptr;
+    PageBase *m_currentPage = nullptr;
+    QList<int> m_backList;
+    bool m_initialDataSent = false;
+    QString m_handOverText;
+    QString m_activeTabStyle;
+    QString m_inactiveTabStyle;
+    QString m_presetUserName;
+    QString m_presetPassword;
+    // The window's children once the form is built; any later child (dialogs,
+    // uploads) is deleted by the destructor while the log still exists.
+    QList<QObject *> m_formChildren;
+};

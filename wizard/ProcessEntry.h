@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Logger.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class MainWindow;
+
+// How the wizard's entry runs; the defaults are the program's own.
+struct WizardOptions
+{
+    QString logPath = QString::fromLatin1(Logger::DefaultPath);
+    QString crashReportPath = QStringLiteral("/tmp/backtrace.log");
+    // Called once the start page is set, just before the event loop runs
+    // (the demo's driver starts here).
+    std::function<void(MainWindow &)> beforeEventLoop;
+};
+
+// The wizard's process entry: the application object, the silenced message
+// handler, the main window, the crash handler, the command-line credentials,
+// the start page and the event loop. Returns the exit status.
+int wizardMain(int &argc, char **argv, const WizardOptions &options = WizardOptions());
+
+// Discards every message of the toolkit and of the program's debug output.
+void silentMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);

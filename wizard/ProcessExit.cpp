@@ -1,0 +1,10 @@
+#include "wizard/ProcessExit.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void endProcess(int status)
+{
+    fflush(nullptr);
+    _exit(status);
+}

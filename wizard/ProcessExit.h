@@ -1,0 +1,14 @@
+#pragma once
+
+// Exit statuses of the wizard besides 0 (the main window closed).
+namespace ExitStatus {
+constexpr int NetworkManagerNotRunning = 1;
+constexpr int DeclinedConfiguration = 255;   // the user declined a modified configuration
+constexpr int CrashReportNotWritten = 200;
+constexpr int CrashReported = 201;
+constexpr int CrashHandlerNotInstalled = 202;
+} // namespace ExitStatus
+
+// Ends the process at once with the status, without tearing anything down;
+// the log is already on disk (it is flushed line by line).
+[[noreturn]] void endProcess(int status);

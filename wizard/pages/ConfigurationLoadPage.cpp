@@ -1,0 +1,79 @@
+#include "wizard/pages/ConfigurationLoadPage.h"
+
+#include "core/config/Configuration.h"
+#include "core/config/RoutingRule.h"
+#include "core/config/ThreadLoadConfig.h"
+#include "core/config/XMLConfigParser.h"
+#include "wizard/ProcessExit.h"
+#include "wizard/WorkerRegister.h"
+#include "wizard/pages/PresetCredentials.h"
+
+#include <QMessageBox>
+
+ConfigurationLoadPage::ConfigurationLoadPage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
+                                             XMLConfigParser *parser, NetworkManager *networkManager)
+    : PageBase(Id, ui, logger, config, parser, networkManager),
+      m_loadThread(new ThreadLoadConfig(parser, config, logger))
+{
+    connect(m_loadThread, &QThread::finished, this, &ConfigurationLoadPage::threadParseDone);
+}
+
+ConfigurationLoadPage::~ConfigurationLoadPage()
+{
+    disconnect(m_loadThread, nullptr, this, nullptr);
+    // The page may go while the worker still runs (Start Over, closing the
+    // window during the load): deleting a running thread would abort.
+    if (m_workers) {
+        m_workers->release(m_loadThread);
+    } else {
+        m_loadThread->wait();
+        delete m_loadThread;
+    }
+}
+
+void ConfigurationLoadPage::activate(bool)
+{
+    log(QStringLiteral("Starting configuration parse thread."));
+    if (m_workers)
+        m_workers->add(m_loadThread);
+    m_loadThread->start(QThread::LowPriority);
+}
+
+void ConfigurationLoadPage::threadParseDone()
+{
+    log(QStringLiteral("Config parser terminated."));
+    m_nextPage = nextPageForResult();
+    emit done();
+}
+
+int ConfigurationLoadPage::nextPageForResult()
+{
+    const int error = m_loadThread->getErrorCode();
+    if (error != ThreadLoadConfig::NoError) {
+        log(QStringLiteral("Failed to parse configuration."));
+        if (error == ThreadLoadConfig::UnreadableFile) {
+            QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"),
+                                  QStringLiteral("Parsing of the configuration file has failed.  Cannot continue."));
+            return CloseWizard;
+        }
+        return error == ThreadLoadConfig::NoApplicableNetwork ? RoutingRule::BadConfigurationPage : CloseWizard;
+    }
+
+    if (!m_loadThread->getChecksumOk()) {
+        const auto answer = QMessageBox::warning(
+            mainWindow(), QStringLiteral("Configuration Problem"),
+            QStringLiteral("The configuration file has been modified since it was first created.  "
+                           "Would you like to continue anyway?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            endProcess(ExitStatus::DeclinedConfiguration);
+    }
+
+    const int next = m_loadThread->getNextPage();
+    // A network the worker selected on its own gets its preset credentials as
+    // if the user had picked it from the list.
+    if (next != RoutingRule::NetworkListPage && m_config->getNetworkIndex() >= 0)
+        PresetCredentials::copyFromNetwork(m_parser->getNetworkItem(m_config->getNetworkIndex()), m_config,
+                                           m_logger);
+    return next;
+}

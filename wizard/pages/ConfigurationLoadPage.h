@@ -1,0 +1,30 @@
+#pragma once
+
+#include "wizard/pages/PageBase.h"
+
+class ThreadLoadConfig;
+
+// Page 0: runs the configuration-loading worker and turns its result into the
+// next page: the configuration's own first page, 9 when no network applies,
+// 255 (close) when the file cannot be read.
+class ConfigurationLoadPage : public PageBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Id = 0;
+
+    ConfigurationLoadPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
+                          NetworkManager *networkManager);
+    ~ConfigurationLoadPage() override;
+
+    void activate(bool backEnabled) override;
+
+public slots:
+    void threadParseDone();
+
+private:
+    int nextPageForResult();
+
+    ThreadLoadConfig *m_loadThread;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class Configuration;
+class Logger;
+class NetworkManager;
+class WorkerRegister;
+class XMLConfigParser;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Base of the wizard pages. A page is a controller, not a window: a parentless
+// widget that is never shown, driving the widgets of the main window's form.
+// The main window makes a new page for every visit, calls activate(), and
+// deletes it after done() or back(). A page never switches pages or deletes
+// itself: it sets m_nextPage and emits done(), or emits back().
+class PageBase : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The next page that closes the wizard.
+    static constexpr int CloseWizard = 255;
+
+    PageBase(int pageId, Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
+             NetworkManager *networkManager);
+    ~PageBase() override;
+
+    // Called once, right after the page is made and connected; backEnabled
+    // tells whether the main window has a page to go back to.
+    virtual void activate(bool backEnabled);
+    // The user asked to see hidden networks.
+    virtual void refresh();
+    virtual int getNextPage();
+
+    int getPageId() const { return m_pageId; }
+    // Where a page registers the worker threads it starts (see WorkerRegister);
+    // set by the main window before activate().
+    void setWorkerRegister(WorkerRegister *workers) { m_workers = workers; }
+
+    // Text handed over from the previous page; a page may set it for the next.
+    QString m_errText;
+
+signals:
+    void done();
+    void back();
+
+protected:
+    void log(const QString &text) const;
+    // The main window the form belongs to: the parent of the page's message boxes.
+    QWidget *mainWindow() const;
+
+    Ui::MainWindow *m_ui;              // the main window's form; not owned
+    Logger *m_logger;                  // not owned
+    Configuration *m_config;           // not owned
+    XMLConfigParser *m_parser;         // not owned
+    NetworkManager *m_networkManager;  // not owned
+    int m_nextPage = -1;
+    int m_pageId;
+    WorkerRegister *m_workers = nullptr; // not owned; null outside a main window
+};

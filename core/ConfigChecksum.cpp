@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QTextStream>
 
-
 QString extractChecksumContent(const QString &fileText)
 {
     static const QString startMarker = QStringLiteral("<content>");

@@ -56,6 +56,11 @@ void MainWindow::construct()
     // The images live in the wizard library, a static library.
     Q_INIT_RESOURCE(images);
 
+    // The window's colour goes on before the form's widgets exist: set later,
+    // it would polish every widget of the form once more (the form has no
+    // style sheet of its own on the window for that reason).
+    m_resources = std::make_unique<PropertiesReader>(&m_logger, QStringLiteral("resources.properties"));
+    setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(colourTriplet(m_resources->getValueByNumber(260))));
     m_ui = new Ui::MainWindow;
     m_ui->setupUi(this);
 
@@ -67,7 +72,6 @@ void MainWindow::construct()
         label->setMovie(m_loadingMovie.get());
 
     connectMenus();
-    m_resources = std::make_unique<PropertiesReader>(&m_logger, QStringLiteral("resources.properties"));
     applyColourScheme();
     loadSessionFile();
     QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
@@ -405,7 +409,6 @@ void MainWindow::applyColourScheme()
                                       "border-bottom-left-radius : 6px; border-style : solid; border-width : 1px; "
                                       "border-color : rgb(%3); border-right-style : none")
                            .arg(colour(251), colour(250), colour(252));
-    setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(colour(260)));
 
     const QString corner = m_resources->getValueByNumber(266);
     m_logger.log(QStringLiteral("Corner style = ") + corner);

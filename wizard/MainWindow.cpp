@@ -6,7 +6,9 @@
 #include "core/config/MapVariables.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
+#include "server/CreateTroubleTicket.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
@@ -54,6 +56,7 @@ void MainWindow::construct()
 {
     // The images live in the wizard library, a static library.
     Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(eula);
 
     m_ui = new Ui::MainWindow;
     m_ui->setupUi(this);
@@ -507,20 +510,3 @@ void MainWindow::setWelcomeBanners(QString newbanner)
 void MainWindow::sendStatus(int) {}
 void MainWindow::sendInitialData() {}
 void MainWindow::logUploadStatus() {}
-
-// Menu actions and the start-up checks: not built yet.
-void MainWindow::connectedDoneClicked() {}
-void MainWindow::fileQuit() {}
-void MainWindow::helpAbout() {}
-void MainWindow::optionAdvancedEnableAdvancedLogging() {}
-void MainWindow::helpNetworkHelpdesk() {}
-void MainWindow::optionGenerateSupport() {}
-void MainWindow::optionRenewIp() {}
-void MainWindow::optionShowHiddenNetworks() {}
-void MainWindow::optionShowLog() {}
-void MainWindow::optionStartOver() {}
-void MainWindow::optionTakeScreenshot() {}
-void MainWindow::optionUploadLog() {}
-void MainWindow::troubleTicketDone() {}
-void MainWindow::uploadDone() {}
-void MainWindow::slotStartupChecks() {}

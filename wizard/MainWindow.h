@@ -10,11 +10,17 @@
 
 #include <memory>
 
+class AboutDialog;
 class Configuration;
+class CreateTroubleTicket;
 class HardwareConfig;
+class Helpdesk;
+class LogDialog;
 class NetworkManager;
 class PageBase;
+class PleaseWait;
 class PropertiesReader;
+class RemoteUpload;
 class QFrame;
 class QLabel;
 class QMovie;
@@ -81,6 +87,10 @@ protected:
     static QString colourTriplet(const QString &value);
     static int hexPairValue(const QString &pair);
 
+    // Whether the program runs as root (real or effective user id 0); the
+    // start-up checks warn then. Tests answer for another user here.
+    virtual bool runningAsRoot() const;
+
 private slots:
     void widgetDone();
     void anyBackButtonClicked();
@@ -123,6 +133,9 @@ private:
     void releaseCurrentPage();
     void sendStatus(int status);
     void sendInitialData();
+    // Menu helpers (MainWindowMenus.cpp).
+    bool refuseWhileSupportActionRuns();
+    void releaseLogUpload();
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
@@ -143,6 +156,16 @@ private:
     QString m_inactiveTabStyle;
     QString m_presetUserName;
     QString m_presetPassword;
+    // The menus' dialogs: children of the window, at most one of each.
+    LogDialog *m_logDialog = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+    Helpdesk *m_helpdesk = nullptr;
+    // The support file or log upload under way: one at a time, one notice.
+    std::unique_ptr<CreateTroubleTicket> m_troubleTicket;
+    std::unique_ptr<PleaseWait> m_pleaseWait;
+    // The machine description or log upload last sent (a child of the window).
+    RemoteUpload *m_logUpload = nullptr;
+    bool m_logUploadRunning = false;
     // The window's children once the form is built; any later child (dialogs,
     // uploads) is deleted by the destructor while the log still exists.
     QList<QObject *> m_formChildren;

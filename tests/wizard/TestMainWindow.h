@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class StandInPage : public PageBase
 {
 public:
@@ -50,6 +52,9 @@ public:
     QSet<int> standInIds;
     // Every page id a page was made for, in order.
     QList<int> madePages;
+    // Whom the start-up checks see: a normal user unless a test says
+    // otherwise; unset, the process's real user ids.
+    std::optional<bool> rootUser = false;
 
     StandInPage *standIn() const { return dynamic_cast<StandInPage *>(currentPage()); }
     int currentPageId() const { return currentPage() ? currentPage()->getPageId() : -1; }
@@ -68,6 +73,8 @@ public:
     using MainWindow::switchToPage;
 
 protected:
+    bool runningAsRoot() const override { return rootUser ? *rootUser : MainWindow::runningAsRoot(); }
+
     PageBase *makePage(int pageId) override
     {
         madePages.append(pageId);

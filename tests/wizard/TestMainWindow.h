@@ -27,6 +27,8 @@ public:
         handedOver = m_errText;
     }
 
+    void refresh() override { ++refreshes; }
+
     void finish(int nextPage, const QString &handOver = QString())
     {
         m_nextPage = nextPage;
@@ -38,6 +40,7 @@ public:
     bool activated = false;
     bool backWasEnabled = false;
     QString handedOver;
+    int refreshes = 0;
 };
 
 class TestMainWindow : public MainWindow

@@ -26,13 +26,13 @@ QByteArray line(const QString &text)
 CreateTroubleTicket::CreateTroubleTicket(Configuration *config, XMLConfigParser *, Logger *logger)
     : m_config(config), m_logger(logger)
 {
-    m_session.computerName = config->m_computerName;
+    m_session.computerName = config->getComputerName();
     m_session.devicePath = config->getDevicePath();
     m_session.interfaceType = config->getInterfaceType();
     m_session.userName = config->getUserName();
     m_session.connectionPath = config->getNewConnectionPath();
-    m_session.osVersion = config->m_osVersion;
-    m_session.osName = config->m_osName;
+    m_session.osVersion = config->getOsVersion();
+    m_session.osName = config->getOsName();
     m_session.connectedWarning = config->m_connectedWarning;
     m_session.validationSkipped = config->m_validationSkipped;
     m_session.ipRetryCount = config->m_ipRetryCount;

@@ -7,6 +7,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
 #include "server/CreateTroubleTicket.h"
+#include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
@@ -83,11 +84,14 @@ MainWindow::~MainWindow()
     // on their way out. All of them go while the log and the engines exist.
     m_workers.waitForAll();
     releaseCurrentPage();
-    const QList<QObject *> current = children();
-    for (QObject *child : current) {
+    delete m_statusUpload;
+    QList<QPointer<QObject>> added;
+    for (QObject *child : children()) {
         if (!m_formChildren.contains(child) && !qobject_cast<QLayout *>(child))
-            delete child;
+            added.append(child);
     }
+    for (const QPointer<QObject> &child : std::as_const(added))
+        delete child.data(); // null when a sibling's destructor took it already
     m_networkManager.reset();
     disconnect(m_ui->connectedDoneButton, nullptr, this, nullptr);
     for (QAction *action : findChildren<QAction *>())
@@ -164,8 +168,8 @@ void MainWindow::setStartPage()
     setLogo();
     setWindowIcon(QIcon(QStringLiteral(":/images/images/ApplicationIcon.png")));
 
-    m_parser = std::make_unique<XMLConfigParser>(&m_logger);
-    m_configuration = std::make_unique<Configuration>(&m_logger);
+    m_parser = std::make_unique<XMLConfigParser>(&m_logger, m_releaseFiles);
+    m_configuration = std::make_unique<Configuration>(&m_logger, m_releaseFiles);
     if (!m_presetUserName.isEmpty())
         m_configuration->setUserName(m_presetUserName);
     if (!m_presetPassword.isEmpty())
@@ -506,7 +510,3 @@ void MainWindow::setWelcomeBanners(QString newbanner)
     }
 }
 
-// Status and machine-description uploads to the enrollment server: not built yet.
-void MainWindow::sendStatus(int) {}
-void MainWindow::sendInitialData() {}
-void MainWindow::logUploadStatus() {}

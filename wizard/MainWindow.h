@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Logger.h"
+#include "core/OsReleaseInfo.h"
 #include "wizard/WorkerRegister.h"
 
 #include <QList>
@@ -56,12 +57,23 @@ public:
     // password's bytes in argv are overwritten, so that it does not stay
     // readable in the process's command line.
     void parseArguments(int argc, char **argv);
+    // Where the session state and the profile conditions read the release
+    // (the system's files unless changed); set before setStartPage.
+    void setReleaseFiles(const OsReleaseInfo::Files &files) { m_releaseFiles = files; }
     // Creates the engines, checks that NetworkManager answers (else a box and
     // exit status 1) and shows page 0. Called once, after show().
     void setStartPage();
 
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
+
+    // How long the end of a run waits for the status upload under way.
+    static constexpr int StatusUploadWaitMs = 3000;
+    // Ends the process with the status from a page of the window (a run whose
+    // network ends it on the connected page): first the status upload under
+    // way may finish, for StatusUploadWaitMs at most, so the run's last report
+    // reaches the server.
+    [[noreturn]] static void endRun(QWidget *window, int status);
 
 protected:
     // The page object for a page id, or null when the wizard has no page of
@@ -131,16 +143,19 @@ private:
     void updateUploadEntry(int nextPage);
     void takeIdentifiers();
     void releaseCurrentPage();
+    // Uploads to the enrollment server (MainWindowUploads.cpp).
+    int chosenUploadFlags() const;
     void sendStatus(int status);
     void sendInitialData();
+    void waitForStatusUpload();
     // Menu helpers (MainWindowMenus.cpp).
     bool refuseWhileSupportActionRuns();
-    void releaseLogUpload();
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
     Logger m_logger;
     WorkerRegister m_workers;
+    OsReleaseInfo::Files m_releaseFiles;
     std::unique_ptr<XMLConfigParser> m_parser;
     std::unique_ptr<Configuration> m_configuration;
     std::unique_ptr<HardwareConfig> m_hardwareConfig;
@@ -151,6 +166,10 @@ private:
     PageBase *m_currentPage = nullptr;
     QList<int> m_backList;
     bool m_initialDataSent = false;
+    // The status message in flight (no parent; it goes with its completion).
+    RemoteUpload *m_statusUpload = nullptr;
+    // The machine description or log upload last sent (a child of the window).
+    RemoteUpload *m_logUpload = nullptr;
     QString m_handOverText;
     QString m_activeTabStyle;
     QString m_inactiveTabStyle;
@@ -163,8 +182,7 @@ private:
     // The support file or log upload under way: one at a time, one notice.
     std::unique_ptr<CreateTroubleTicket> m_troubleTicket;
     std::unique_ptr<PleaseWait> m_pleaseWait;
-    // The machine description or log upload last sent (a child of the window).
-    RemoteUpload *m_logUpload = nullptr;
+    // m_logUpload holds a log upload under way.
     bool m_logUploadRunning = false;
     // The window's children once the form is built; any later child (dialogs,
     // uploads) is deleted by the destructor while the log still exists.

@@ -144,12 +144,21 @@ void MainWindow::optionUploadLog()
     connect(m_logUpload, &RemoteUpload::finished, this, &MainWindow::uploadDone);
 }
 
+// The upload that reports is the sender: the machine description may have
+// taken m_logUpload's place meanwhile.
 void MainWindow::uploadDone()
 {
+    auto *upload = qobject_cast<RemoteUpload *>(sender());
+    if (!upload)
+        return;
     m_pleaseWait.reset();
-    const int status = m_logUpload->getStatusCode();
-    // The upload is the sender of the signal being handled.
-    releaseLogUpload();
+    const int status = upload->getStatusCode();
+    disconnect(upload, &RemoteUpload::finished, this, &MainWindow::uploadDone);
+    // It is the sender of the signal being handled.
+    upload->deleteLater();
+    if (m_logUpload == upload)
+        m_logUpload = nullptr;
+    m_logUploadRunning = false;
     if (status == 200) {
         QMessageBox::information(this, QStringLiteral("Success"),
                                  QStringLiteral("Your log data has been uploaded to the remote server."));
@@ -158,14 +167,6 @@ void MainWindow::uploadDone()
                               QStringLiteral("Unable to upload your log data to the server.  Got error code : %1")
                                   .arg(status));
     }
-}
-
-void MainWindow::releaseLogUpload()
-{
-    disconnect(m_logUpload, &RemoteUpload::finished, this, &MainWindow::uploadDone);
-    m_logUpload->deleteLater();
-    m_logUpload = nullptr;
-    m_logUploadRunning = false;
 }
 
 void MainWindow::connectedDoneClicked()

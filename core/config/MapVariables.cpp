@@ -15,6 +15,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 #include <QtDebug>
 
 #include <functional>
@@ -83,9 +84,6 @@ int listedId(const QString &idText)
     return isNumber && findListed(id) ? id : -1;
 }
 
-// NetworkManager's asleep state in the older and in the newer generation.
-constexpr uint AsleepOlder = 1;
-constexpr uint AsleepNewer = 10;
 constexpr uint WiredDeviceType = 1;
 constexpr uint WifiDeviceType = 2;
 
@@ -102,8 +100,12 @@ MapVariables::MapVariables(Configuration *configuration, XMLConfigParser *parser
 {
 }
 
-QString MapVariables::map(QString text)
+QString MapVariables::map(QString text, Values values)
 {
+    const auto insert = [values](const QString &value) {
+        return values == Values::PercentEncoded ? QString::fromLatin1(QUrl::toPercentEncoding(value)) : value;
+    };
+
     text.replace(QLatin1String("\\\\"), QLatin1String("\n"));
 
     // These fill the session state on every call, whatever the text holds.
@@ -153,16 +155,19 @@ QString MapVariables::map(QString text)
     for (const auto &variable : variables) {
         const QLatin1String token(variable.first);
         if (text.contains(token))
-            text.replace(token, variable.second());
+            text.replace(token, insert(variable.second()));
     }
 
     // A live value is expanded again when it holds a token; a value that holds
     // its own token would do so for ever, so the chain is cut off.
+    // An encoded value holds no token, so there it ends after one step.
     int listedExpansions = 0;
     while (text.contains(SettingStart)) {
-        if (listedId(firstSettingToken(text).idText) >= 0 && ++listedExpansions > MaxSettingExpansions)
+        const int id = listedId(firstSettingToken(text).idText);
+        if (id >= 0 && ++listedExpansions > MaxSettingExpansions)
             break;
-        text = mapSetting(text);
+        const QString mapped = mapSetting(text);
+        text = id >= 0 ? insert(mapped) : mapped;
     }
     return text;
 }
@@ -235,7 +240,7 @@ QString MapVariables::managerValue(int id) const
     if (id == 40038) {
         QDBusPendingReply<uint> reply = manager.state();
         reply.waitForFinished();
-        const bool asleep = reply.isValid() && (reply.value() == AsleepOlder || reply.value() == AsleepNewer);
+        const bool asleep = reply.isValid() && isManagerAsleep(reply.value());
         return asleep ? QStringLiteral("0") : QStringLiteral("1");
     }
     const bool enabled = id == 40039 ? manager.wirelessEnabled() : manager.wirelessHardwareEnabled();
@@ -268,9 +273,9 @@ QString MapVariables::getFullOs()
 
 QString MapVariables::getComputerName()
 {
-    if (m_configuration->m_computerName.isEmpty())
+    if (m_configuration->getComputerName().isEmpty())
         loadComputerName();
-    return m_configuration->m_computerName;
+    return m_configuration->getComputerName();
 }
 
 void MapVariables::loadComputerName()
@@ -281,7 +286,7 @@ void MapVariables::loadComputerName()
     QByteArray line = file.readLine(1024);
     if (line.endsWith('\n'))
         line.chop(1);
-    m_configuration->m_computerName = QString::fromLatin1(line);
+    m_configuration->setComputerName(QString::fromLatin1(line));
 }
 
 // Device paths of old NetworkManager versions end in the hardware address

@@ -62,12 +62,12 @@ class TestCreateTroubleTicket : public QObject
     {
         config.setUserName(QStringLiteral("alice"));
         config.setPassword(QString::fromLatin1(UserPassword));
-        config.m_computerName = QStringLiteral("lab-pc");
+        config.setComputerName(QStringLiteral("lab-pc"));
         config.setDevicePath(QStringLiteral("/org/freedesktop/NetworkManager/Devices/1"));
         config.setInterfaceType(QStringLiteral("2"));
         config.setNewConnectionPath(QStringLiteral("/org/freedesktop/NetworkManagerSettings/3"));
-        config.m_osVersion = QStringLiteral("11.10");
-        config.m_osName = QStringLiteral("Ubuntu");
+        config.setOsVersion(QStringLiteral("11.10"));
+        config.setOsName(QStringLiteral("Ubuntu"));
         config.m_connectedWarning = QStringLiteral("not validated");
         config.m_validationSkipped = true;
         config.m_ipRetryCount = 2;

@@ -5,7 +5,7 @@
 #include "TestMainWindow.h"
 
 #include "config/DoubleDevices.h"
-#include "core/config/ConfigCondition.h"
+#include "core/OsReleaseInfo.h"
 #include "core/config/Configuration.h"
 #include "support/ConfigSigner.h"
 #include "support/MessageBoxAnswerer.h"
@@ -13,6 +13,8 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,13 +57,17 @@ bool writeConfig(const QString &fixture, const QString &edit)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
 
+// The machine's release as the window reads it: files in the directory.
+OsReleaseInfo::Files releaseFiles(const QString &dir)
+{
+    return {dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")};
+}
+
 void setRelease(const QString &dir, const QString &name, const QString &version)
 {
-    const QString lsb = dir + QStringLiteral("/lsb-release");
-    QFile file(lsb);
+    QFile file(releaseFiles(dir).lsbRelease);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
-    ConfigCondition::setReleaseFiles(lsb, dir + QStringLiteral("/no-os-release"));
 }
 
 // The child process: page 0 on a modified configuration, answered No.
@@ -72,6 +78,7 @@ int declineModifiedConfiguration(int argc, char **argv)
     MessageBoxAnswerer boxes;
     boxes.queue(QMessageBox::No);
     TestMainWindow window(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/child.log"), LaterPages);
+    window.setReleaseFiles(releaseFiles(QString::fromLocal8Bit(argv[2])));
     window.show();
     window.setStartPage();
     const int status = application.exec();
@@ -107,13 +114,14 @@ private slots:
         QTest::addColumn<QString>("devices");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("uploadEntry"); // the network's upload flags have bit 1
 
         const QString ubuntu = QStringLiteral("Ubuntu 12.04");
-        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi 8" << 4 << "";
-        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 1 << "";
-        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << 9 << "";
-        QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 4
-                                                << "Configuration Problem";
+        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi up" << 4 << "" << true;
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth up, wifi up" << 1 << "" << false;
+        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi up" << 9 << "" << false;
+        QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi up" << 4
+                                                << "Configuration Problem" << true;
     }
 
     void routes()
@@ -124,6 +132,7 @@ private slots:
         QFETCH(QString, devices);
         QFETCH(int, page);
         QFETCH(QString, box);
+        QFETCH(bool, uploadEntry);
 
         QVERIFY(writeConfig(fixture, edit));
         setRelease(m_dir.path(), release.section(QLatin1Char(' '), 0, 0), release.section(QLatin1Char(' '), 1, 1));
@@ -131,10 +140,12 @@ private slots:
         MessageBoxAnswerer boxes;
         boxes.queue(QMessageBox::Yes);
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
 
         QCOMPARE(window.currentPageId(), page);
         QCOMPARE(boxes.describe().section(QLatin1Char(':'), 0, 0), box);
+        QCOMPARE(window.form()->action_Upload_Log_Data->isVisible(), uploadEntry);
         // Page 0 also left the configuration's texts and the run's identifiers.
         QCOMPARE(window.form()->networkWelcomeBanner->text(), QStringLiteral("Example University Network Setup"));
         QVERIFY(!window.configuration()->m_sessionId.isEmpty());
@@ -158,9 +169,10 @@ private slots:
 
         QVERIFY(writeConfig(QStringLiteral("hidden-network"), QStringLiteral("swap-hidden")));
         setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         const QString log = newLogPath();
         TestMainWindow window(log, LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         QList<QByteArray> bytes;
         QList<char *> argv;
         for (const QString &argument : std::as_const(arguments)) {
@@ -171,6 +183,7 @@ private slots:
         runPageZero(window);
 
         QCOMPARE(window.currentPageId(), 5);
+        QVERIFY(!window.form()->action_Upload_Log_Data->isVisible()); // its flags are 0
         QCOMPARE(window.configuration()->getUserName(), userName);
         QCOMPARE(window.configuration()->getPassword(), QStringLiteral("Kiosk-Setup-2291"));
         window.logger()->log(QStringLiteral("password: Kiosk-Setup-2291"));
@@ -181,8 +194,9 @@ private slots:
     {
         QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QString()));
         setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
         QCOMPARE(window.currentPageId(), 9);
         QCOMPARE(window.form()->processStack->currentIndex(), 9);
@@ -200,6 +214,7 @@ private slots:
         setRelease(m_dir.path(), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
 
         QCOMPARE(boxes.describe(), QStringLiteral("Configuration Parse Failed: Parsing of the configuration file "
@@ -209,10 +224,48 @@ private slots:
         QCOMPARE(window.madePages, QList<int>{0});
     }
 
+    // The logo beside the program replaces the built-in one; a GIF wins over a JPEG.
+    void logo_data()
+    {
+        QTest::addColumn<bool>("gif");
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("both") << true << true << QSize(32, 32);
+        QTest::newRow("JPEG only") << false << true << QSize(20, 20);
+        QTest::newRow("none") << false << false << QSize(177, 62);
+    }
+
+    void logo()
+    {
+        QFETCH(bool, gif);
+        QFETCH(bool, jpeg);
+        QFETCH(QSize, size);
+
+        const QString files = QCoreApplication::applicationDirPath() + QStringLiteral("/files/");
+        QDir(files).removeRecursively();
+        QVERIFY(QDir().mkpath(files));
+        MessageBoxAnswerer boxes;
+        TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
+        if (gif)
+            QVERIFY(QFile::copy(QStringLiteral(":/images/images/info.gif"), files + QStringLiteral("logo.gif")));
+        if (jpeg) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            QVERIFY(image.save(files + QStringLiteral("logo.jpg"), "JPG"));
+        }
+        runPageZero(window);
+        QDir(files).removeRecursively();
+
+        QCOMPARE(window.form()->brandImage->pixmap().size(), size);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Brightharbour by Quillmere Networks, Inc."));
+        QVERIFY(!window.windowIcon().isNull());
+    }
+
     void modifiedConfigurationDeclined()
     {
         QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QStringLiteral("tamper")));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(DeclineChild), m_dir.path()});
         QVERIFY(child.waitForFinished(30000));

@@ -18,7 +18,7 @@ class AboutDialog : public QDialog
 public:
     // Where the licence agreement is embedded.
     static constexpr const char *EulaResource = ":/eula/eula.txt";
-    static constexpr const char *WebAddress = "https://www.quillmere.example/brightharbour";
+    static constexpr const char *WebAddress = "https://www.quillmere.example";
 
     // The configuration model is not read: the texts are the product's own.
     AboutDialog(XMLConfigParser *parser, QWidget *parent);

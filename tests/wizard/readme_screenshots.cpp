@@ -1,5 +1,6 @@
 // Takes the README's screenshots of pages 0, 9 and 13 with the wizard driver,
-// on a fixture configuration that no network of this machine fits:
+// on a fixture configuration that no network of this machine fits, then of
+// the menus' five dialogs:
 //
 //   tests/support/with-nm-double --generation 0.8 -- tests/config/run-from-temp-copy --
 //       build/tests/wizard/bh_readme_screenshots docs/screenshots     (one line)
@@ -9,10 +10,18 @@
 #include "config/DoubleDevices.h"
 #include "core/OsReleaseInfo.h"
 #include "support/TestFiles.h"
+#include "wizard/AboutDialog.h"
+#include "wizard/Helpdesk.h"
+#include "wizard/LogDialog.h"
+#include "wizard/LogUploadInformation.h"
+#include "wizard/PleaseWait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -49,5 +58,32 @@ int main(int argc, char **argv)
     driver.saveScreenshot(QStringLiteral("page-13"));
     for (const QString &path : driver.screenshots())
         printf("%s\n", qPrintable(path));
+
+    // The dialogs as the menus open them, on the configuration just loaded.
+    LogDialog log(&window, window.logger());
+    AboutDialog about(window.parser(), &window);
+    Helpdesk helpdesk(&window, window.parser(), window.logger());
+    LogUploadInformation comment;
+    QTest::keyClicks(comment.findChild<QPlainTextEdit *>(QStringLiteral("userCommentEdit")),
+                     QStringLiteral("The network was not found after the wizard finished."));
+    PleaseWait notice;
+    const struct
+    {
+        QWidget *dialog;
+        const char *name;
+    } dialogs[] = {{&log, "log-dialog"},          {&about, "about-dialog"}, {&helpdesk, "helpdesk-dialog"},
+                   {&comment, "log-upload-dialog"}, {&notice, "please-wait"}};
+    int number = int(driver.screenshots().size());
+    for (const auto &entry : dialogs) {
+        entry.dialog->show();
+        QTest::qWait(50);
+        const QString path = QDir(QString::fromLocal8Bit(argv[1]))
+                                 .filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0'))
+                                               .arg(QLatin1String(entry.name)));
+        if (!entry.dialog->grab().save(path))
+            return 1;
+        entry.dialog->hide();
+        printf("%s\n", qPrintable(path));
+    }
     return 0;
 }

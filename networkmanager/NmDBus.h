@@ -32,6 +32,20 @@ inline bool usesNewerGeneration(float release)
     return static_cast<double>(release) >= 11.1;
 }
 
+// Device kinds as the configuration numbers them: 1 wired, 2 Wi-Fi.
+constexpr uint DeviceTypeEthernet = 1;
+constexpr uint DeviceTypeWifi = 2;
+// Today's NetworkManager reports one end of a veth pair as a kind of its own,
+// while it still offers the Wired interface; older releases reported it as
+// Ethernet. It is a wired link for everything the wizard does.
+constexpr uint DeviceTypeVeth = 20;
+
+// The kind the configuration knows a device by, from the device's DeviceType.
+inline uint configuredDeviceKind(uint deviceType)
+{
+    return deviceType == DeviceTypeVeth ? DeviceTypeEthernet : deviceType;
+}
+
 // The manager and device states the system compares. The two generations
 // number them differently and neither reaches the other's values: the older
 // one counts 0, 1, 2, ..., the newer one in steps of ten.

@@ -21,7 +21,7 @@ namespace {
 // name.
 uint deviceType(const QString &path)
 {
-    return NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType();
+    return configuredDeviceKind(NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType());
 }
 
 uint deviceState(const QString &path)

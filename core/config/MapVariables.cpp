@@ -84,9 +84,6 @@ int listedId(const QString &idText)
     return isNumber && findListed(id) ? id : -1;
 }
 
-constexpr uint WiredDeviceType = 1;
-constexpr uint WifiDeviceType = 2;
-
 } // namespace
 
 MapVariables::MapVariables(Configuration *configuration, XMLConfigParser *parser, Logger *logger)
@@ -309,10 +306,10 @@ QString MapVariables::deviceHardwareAddress(const QString &devicePath) const
     if (devicePath.isEmpty())
         return QString();
     NMDevice device(NmService, devicePath, QDBusConnection::systemBus(), nullptr);
-    const uint type = device.deviceType();
-    if (type == WifiDeviceType)
+    const uint type = configuredDeviceKind(device.deviceType());
+    if (type == DeviceTypeWifi)
         return NMDeviceWifi(NmService, devicePath, QDBusConnection::systemBus(), nullptr).hwAddress();
-    if (type == WiredDeviceType)
+    if (type == DeviceTypeEthernet)
         return NMDeviceWired(NmService, devicePath, QDBusConnection::systemBus(), nullptr).hwAddress();
     return QString();
 }

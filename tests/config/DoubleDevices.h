@@ -30,7 +30,8 @@ inline uint stateNumber(const QString &word)
 
 // Replaces the devices the double lists with new ones, written as
 // "kind up|down [a.b.c.d]" entries separated by commas, e.g. "eth up 10.1.2.3,
-// wifi down". Kinds: eth (type 1), wifi (type 2), modem (type 8). Every device
+// wifi down". Kinds: eth (type 1), wifi (type 2), veth (type 20, a wired end of a
+// veth pair), modem (type 8). Every device
 // gets a fresh name, which is also its interface name. Returns the paths in
 // order; addresses (optional, 0 when absent) land in *addresses by path.
 inline QStringList replace(const QString &devices, QHash<QString, quint32> *addresses = nullptr)
@@ -48,10 +49,11 @@ inline QStringList replace(const QString &devices, QHash<QString, quint32> *addr
         const QString name = kind + QString::number(++serial);
         const QString path = kind == QLatin1String("wifi") ? NmDouble::addWifiDevice(name, name, state)
                                                            : NmDouble::addEthernetDevice(name, name, state);
-        if (kind == QLatin1String("modem"))
+        const uint otherType = kind == QLatin1String("modem") ? 8u : kind == QLatin1String("veth") ? 20u : 0u;
+        if (otherType != 0)
             NmDouble::setProperty(NmDouble::Service::Manager, path,
                                   QStringLiteral("org.freedesktop.NetworkManager.Device"),
-                                  QStringLiteral("DeviceType"), QVariant::fromValue(8u));
+                                  QStringLiteral("DeviceType"), QVariant::fromValue(otherType));
         quint32 address = 0;
         for (const QString &octet : fields.value(2).split(QLatin1Char('.'), Qt::SkipEmptyParts))
             address = (address << 8) | octet.toUInt();

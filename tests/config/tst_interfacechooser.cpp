@@ -227,6 +227,18 @@ private slots:
         QCOMPARE(configuration.getInterfaceType(), QStringLiteral("2"));
     }
 
+    // NetworkManager reports a veth end as a kind of its own; it is a wired link.
+    void vethCountsAsWired()
+    {
+        Logger logger(logPath());
+        Configuration configuration(&logger);
+        const QStringList paths = DoubleDevices::replace(QStringLiteral("veth up"));
+        QCOMPARE(configuration.getDevicePathsOfType(QStringLiteral("1")), paths);
+        QCOMPARE(configuration.getDeviceType(paths.first()), 1);
+        configuration.selectInterface(DoubleDevices::interfaceOf(paths.first()));
+        QCOMPARE(configuration.getInterfaceType(), QStringLiteral("1"));
+    }
+
     // Profiles as in addItem; the profile index starts at 7 to show when it
     // is left alone.
     void routingRule_data()

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &window, [&] {
             // The driver goes with the window: its box watcher needs the application.
             WizardDriver driver(&window, screenshots);
-            walked = driver.walkConfigurationLoad();
+            walked = driver.walkConfigurationLoad() && driver.walkToCredentials();
             for (const QString &line : driver.report())
                 printf("%s\n", qPrintable(line));
             printf("Screenshots in %s:\n", qPrintable(screenshots));

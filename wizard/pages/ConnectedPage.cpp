@@ -5,7 +5,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
 #include "wizard/MainWindowForm.h"
-#include "wizard/ProcessExit.h"
+#include "wizard/MainWindow.h"
 
 ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                              NetworkManager *networkManager)
@@ -13,8 +13,9 @@ ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *
 {
     const int completion = m_parser->getNetworkItem(m_config->getNetworkIndex()).getCompletionBehavior();
     log(QStringLiteral("Completion behavior = ") + QString::number(completion));
+    // The status upload the main window has just started may finish first.
     if (completion == ExitOnArrival)
-        endProcess(0);
+        MainWindow::endRun(mainWindow(), 0);
 
     // No list of modifications and no revert are offered.
     m_ui->revert_label->hide();

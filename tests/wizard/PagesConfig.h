@@ -98,7 +98,9 @@ inline QString text(const Campus &campus = Campus())
                        "<name>Example University</name>"
                        "<welcome_title>Example University Network Setup</welcome_title>"
                        "<network_items>") +
-        items + QStringLiteral("</network_items></network></content></contents>\n"));
+        items +
+        QStringLiteral("</network_items><options><option id=\"400\">This configuration cannot be used on this "
+                       "computer.  Please contact the help desk.</option></options></network></content></contents>\n"));
 }
 
 // Writes the configuration to the path and reads it into the parser.

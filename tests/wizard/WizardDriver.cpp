@@ -101,7 +101,9 @@ bool WizardDriver::walkToCredentials()
             m_report.append(QStringLiteral("Page 3: read the message."));
         }
         if (!acted || currentPanel() == panel) {
-            m_report.append(QStringLiteral("Stopped on the panel '%1'.").arg(panel));
+            m_report.append(panel == QLatin1String("configNotFoundPage")
+                                ? QStringLiteral("Page 9: no network of the configuration fits this machine.")
+                                : QStringLiteral("Stopped on the panel '%1'.").arg(panel));
             return false;
         }
         saveScreenshot(currentPanel());

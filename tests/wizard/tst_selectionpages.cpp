@@ -13,8 +13,10 @@
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/pages/NetNamePainter.h"
+#include "wizard/pages/NetworkNameDelegate.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +109,46 @@ private slots:
         window.currentPage()->refresh();
         QVERIFY(logged(window, QStringLiteral("Called NetworkSelectPage update.")));
         QCOMPARE(listedNetworks(ui), (QStringList{"Kiosk Network", "Campus Secure", "Campus Direct", "Lab Network"}));
+    }
+
+    // An entry grows with its wrapped description; a selected one is filled
+    // with the highlight behind the texts; other data is drawn as usual.
+    void listEntries()
+    {
+        NetNamePainter::registerType();
+        QVERIFY(QMetaType::fromName("NetNamePainter").isValid());
+        const NetNamePainter shortEntry(QStringLiteral("Campus"), QStringLiteral("Short."));
+        const NetNamePainter longEntry(QStringLiteral("Campus"), QStringLiteral("A long description. ").repeated(12));
+        QVERIFY(longEntry.sizeHint().height() > shortEntry.sizeHint().height() + 20);
+
+        QListWidget list;
+        auto *delegate = new NetworkNameDelegate(&list);
+        auto *entry = new QListWidgetItem(&list);
+        entry->setData(Qt::DisplayRole, QVariant::fromValue(longEntry));
+        auto *plain = new QListWidgetItem(QStringLiteral("plain text"), &list);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 360, longEntry.sizeHint().height());
+        option.palette.setColor(QPalette::Highlight, Qt::red);
+        QCOMPARE(delegate->sizeHint(option, list.indexFromItem(entry)), longEntry.sizeHint());
+        QVERIFY(delegate->sizeHint(option, list.indexFromItem(plain)) != longEntry.sizeHint());
+
+        for (const bool selected : {false, true}) {
+            option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate->paint(&painter, option, list.indexFromItem(entry));
+            painter.end();
+            const QColor corner = image.pixelColor(image.width() - 2, image.height() - 2);
+            QCOMPARE(corner, selected ? QColor(Qt::red) : QColor(Qt::white));
+            // Text was drawn on top of the fill: some pixels are neither.
+            bool text = false;
+            for (int y = 0; y < image.height() && !text; ++y) {
+                for (int x = 0; x < 200 && !text; ++x)
+                    text = image.pixelColor(x, y) != corner;
+            }
+            QVERIFY(text);
+        }
     }
 
     // The hidden network comes first in the document: the entry's network

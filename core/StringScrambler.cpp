@@ -78,12 +78,6 @@ QByteArray upperHex(const QByteArray &bytes)
 
 } // namespace
 
-int buildScrambleKeys()
-{
-    keyStream();
-    return 0;
-}
-
 QByteArray scrambleHex(const QByteArray &text)
 {
     const QByteArray hex = upperHex(text);

@@ -10,10 +10,6 @@
 // settings. Plain functions; the key is built once, under a once-only guard, and
 // only read afterwards, so every function may be called from any thread.
 
-// Builds the key. 0 on success; the key is made of fixed-size arrays, so building
-// it cannot fail, and callers need not call it first.
-int buildScrambleKeys();
-
 // The scrambled form of a text without zero bytes: 8 upper-case hexadecimal
 // characters per byte. The empty text scrambles to the empty text.
 QByteArray scrambleHex(const QByteArray &text);

@@ -6,28 +6,10 @@
 
 namespace {
 
-struct ReleaseFiles
-{
-    QString lsbRelease = QString::fromLatin1(OsReleaseInfo::LsbReleasePath);
-    QString osRelease = QString::fromLatin1(OsReleaseInfo::OsReleasePath);
-};
-
-ReleaseFiles &releaseFiles()
-{
-    static ReleaseFiles files;
-    return files;
-}
-
 const QString Equal = QStringLiteral("EQ");
 const QString NotEqual = QStringLiteral("NE");
 
 } // namespace
-
-void ConfigCondition::setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath)
-{
-    releaseFiles().lsbRelease = lsbReleasePath;
-    releaseFiles().osRelease = osReleasePath;
-}
 
 int ConfigCondition::evaluate() const
 {
@@ -108,7 +90,7 @@ int ConfigCondition::evaluateType() const
 
 bool ConfigCondition::readRelease(QString *name, QString *version) const
 {
-    OsReleaseInfo info(m_logger, releaseFiles().lsbRelease, releaseFiles().osRelease);
+    OsReleaseInfo info(m_logger, m_releaseFiles);
     if (!info.read())
         return false;
     if (name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
+
 #include <QString>
 
 class Logger;
@@ -14,7 +16,11 @@ class Logger;
 class ConfigCondition
 {
 public:
-    explicit ConfigCondition(Logger *logger) : m_logger(logger) {}
+    // "OS" and "VERSION" read the release from releaseFiles.
+    explicit ConfigCondition(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files())
+        : m_logger(logger), m_releaseFiles(releaseFiles)
+    {
+    }
 
     QString getKey() const { return m_key; }
     void setKey(const QString &key) { m_key = key; }
@@ -28,11 +34,6 @@ public:
     int evaluateVersion() const;
     int evaluateType() const;
 
-    // The release files that "OS" and "VERSION" conditions read; the system's
-    // unless tests point them at files of their own. Set it before any
-    // evaluation starts, on any thread.
-    static void setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath);
-
 private:
     bool readRelease(QString *name, QString *version) const;
     void log(const QString &text) const;
@@ -41,4 +42,5 @@ private:
     QString m_operator;
     QString m_value;
     Logger *m_logger; // not owned
+    OsReleaseInfo::Files m_releaseFiles;
 };

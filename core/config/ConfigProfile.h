@@ -62,6 +62,5 @@ private:
     // The next section number to look for. Wider than the ids so that the
     // step past the largest possible id cannot overflow.
     qint64 m_nextSectionId = 0;
-    int m_sectionsReturned = 0;
     [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
 };

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,6 +28,30 @@ std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const c
             return candidate.value().toString();
     }
     return std::nullopt;
+}
+
+// The characters an XML name may start with and hold (XML 1.0, fifth edition).
+bool isNameStartChar(uint c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(uint c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isXmlName(QStringView name)
+{
+    const QList<uint> characters = name.toUcs4();
+    if (characters.isEmpty() || !isNameStartChar(characters.first()))
+        return false;
+    return std::all_of(characters.cbegin() + 1, characters.cend(), isNameChar);
 }
 
 template <class Record>
@@ -157,11 +182,20 @@ SaxParser::~SaxParser() = default;
 bool SaxParser::parse(QIODevice *input)
 {
     QXmlStreamReader reader(input);
+    bool rootStarted = false;
     while (!reader.atEnd()) {
         bool goOn = true;
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            goOn = startElement(reader.name(), reader.attributes());
+            rootStarted = true;
+            goOn = checkAttributeNames(reader.attributes()) && startElement(reader.name(), reader.attributes());
+            break;
+        case QXmlStreamReader::DTD:
+            // The stream reader accepts a document type declaration anywhere;
+            // a well-formed document has it only before its root element.
+            if (rootStarted)
+                goOn = fail(QT_TRANSLATE_NOOP("SaxParser",
+                                              "Document type declaration after the start of the document element."));
             break;
         case QXmlStreamReader::EndElement:
             goOn = endElement(reader.name());
@@ -182,6 +216,17 @@ bool SaxParser::parse(QIODevice *input)
     if (reader.hasError()) {
         fatalError(reader.errorString(), reader.lineNumber(), reader.columnNumber());
         return false;
+    }
+    return true;
+}
+
+// The stream reader checks element names but lets any character through in an
+// attribute name.
+bool SaxParser::checkAttributeNames(const QXmlStreamAttributes &attributes)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (!isXmlName(attribute.qualifiedName()))
+            return fail(QT_TRANSLATE_NOOP("SaxParser", "Invalid XML name in an attribute."));
     }
     return true;
 }
@@ -339,7 +384,7 @@ bool SaxParser::conditionStart(const QXmlStreamAttributes &attributes)
     if (inCondition)
         return true;
     inCondition = true;
-    m_condition = std::make_unique<ConfigCondition>(m_logger);
+    m_condition = std::make_unique<ConfigCondition>(m_logger, m_config->getReleaseFiles());
     const std::optional<QString> key = attribute(attributes, "key");
     if (!key)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an key!"));

@@ -47,6 +47,7 @@ public:
     static bool toBool(QStringView value);
 
 private:
+    bool checkAttributeNames(const QXmlStreamAttributes &attributes);
     // Start rules, each for the block of its element.
     bool networkStart(QStringView name, const QXmlStreamAttributes &attributes);
     bool contactStart();

@@ -14,7 +14,12 @@ ThreadLoadConfig::ThreadLoadConfig(XMLConfigParser *parser, Configuration *confi
 {
 }
 
-ThreadLoadConfig::~ThreadLoadConfig() = default;
+// Deleting a running thread would abort the process; the page's thread is
+// waited for instead.
+ThreadLoadConfig::~ThreadLoadConfig()
+{
+    wait();
+}
 
 void ThreadLoadConfig::run()
 {

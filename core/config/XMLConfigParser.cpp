@@ -6,7 +6,10 @@
 #include <QBuffer>
 #include <QFile>
 
-XMLConfigParser::XMLConfigParser(Logger *logger) : m_logger(logger) {}
+XMLConfigParser::XMLConfigParser(Logger *logger, const OsReleaseInfo::Files &releaseFiles)
+    : m_logger(logger), m_releaseFiles(releaseFiles)
+{
+}
 
 // A file that cannot be opened is read as an empty document, so it fails in the
 // XML reader like an empty file and leaves the same kind of log lines.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
 #include "core/config/ConfigOption.h"
 #include "core/config/NetworkItem.h"
 
@@ -18,7 +19,9 @@ class XMLConfigParser : public QObject
     Q_OBJECT
 
 public:
-    explicit XMLConfigParser(Logger *logger);
+    // The profile conditions of the document read the release from
+    // releaseFiles (the system's by default).
+    explicit XMLConfigParser(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files());
 
     // Reads the file into this document, adding to what it already holds.
     // False (and a log line) when the file is missing, empty, not well-formed
@@ -62,6 +65,8 @@ public:
     QString getContactIm() const { return m_contactIm; }
     void setContactIm(const QString &value) { m_contactIm = value; }
 
+    OsReleaseInfo::Files getReleaseFiles() const { return m_releaseFiles; }
+
     int getNetworkItemCount() const { return int(m_networkItems.size()); }
     // An index that names no item (a network not chosen yet, -1) gives an empty
     // item: no profiles, no options, empty texts.
@@ -97,4 +102,5 @@ private:
     QList<NetworkItem> m_networkItems;
     QList<ConfigOption> m_options;
     Logger *m_logger; // not owned
+    OsReleaseInfo::Files m_releaseFiles;
 };

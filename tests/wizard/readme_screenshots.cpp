@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     if (!config.open(QIODevice::WriteOnly) || config.write(PagesConfig::text().toUtf8()) <= 0)
         return 1;
     config.close();
-    DoubleDevices::replace(QStringLiteral("wifi 3, wifi 3"));
+    DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
 
     TestMainWindow window(dir.filePath(QStringLiteral("wizard.log")), {5, 6});
     Ui::MainWindow *ui = window.form();
@@ -85,7 +85,8 @@ int main(int argc, char **argv)
 
     // The configuration page would have written and activated the connection;
     // the device on "lo" has an address to show.
-    window.configuration()->setDevicePath(NmDouble::addWifiDevice(QStringLiteral("wlan9"), QStringLiteral("lo"), 8));
+    window.configuration()->setDevicePath(NmDouble::addWifiDevice(
+        QStringLiteral("wlan9"), QStringLiteral("lo"), DoubleDevices::stateNumber(QStringLiteral("up"))));
     window.configuration()->m_migrate = 1;
     window.standIn()->finish(8);
     if (!expect(driver, "connected_page"))

@@ -5,6 +5,7 @@
 #include "PagesConfig.h"
 #include "TestMainWindow.h"
 
+#include "config/DoubleDevices.h"
 #include "core/config/Configuration.h"
 #include "support/NmDouble.h"
 #include "support/TestFiles.h"
@@ -26,7 +27,8 @@ const char *const CompletionChild = "--completion-child";
 void startOnPageFive(TestMainWindow &window, const QString &configPath, int completion)
 {
     static int devices = 0;
-    const QString device = NmDouble::addEthernetDevice(QStringLiteral("loop%1").arg(++devices), QStringLiteral("lo"), 8);
+    const QString device = NmDouble::addEthernetDevice(QStringLiteral("loop%1").arg(++devices), QStringLiteral("lo"),
+                                                       DoubleDevices::stateNumber(QStringLiteral("up")));
     window.show();
     window.setStartPage();
     PagesConfig::Campus campus;

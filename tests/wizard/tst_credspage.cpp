@@ -73,7 +73,7 @@ class TestCredsPage : public QObject
     }
 
 private slots:
-    void initTestCase() { DoubleDevices::replace(QStringLiteral("wifi 3")); }
+    void initTestCase() { DoubleDevices::replace(QStringLiteral("wifi down")); }
 
     // The network's defaults, then the session's values, which win; the
     // network's texts; the hand-over text until the first edit.

@@ -90,7 +90,7 @@ class TestSelectionPages : public QObject
 private slots:
     void hiddenNetworks()
     {
-        DoubleDevices::replace(QStringLiteral("wifi 3, wifi 3"));
+        DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), StandIns);
         startOn(window, 1);
@@ -156,7 +156,7 @@ private slots:
     // must be picked, takes the path 1, 2, 4; Back leads the same way home.
     void pathThroughTheAdapterPageAndBack()
     {
-        const QStringList devices = interfaces(DoubleDevices::replace(QStringLiteral("wifi 3, wifi 3")));
+        const QStringList devices = interfaces(DoubleDevices::replace(QStringLiteral("wifi down, wifi down")));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), StandIns);
         startOn(window, 1);
@@ -203,7 +203,8 @@ private slots:
     // ends on page 9.
     void showAllAndAWiredPick()
     {
-        const QStringList devices = interfaces(DoubleDevices::replace(QStringLiteral("wifi 3, eth 3, wifi 3")));
+        const QStringList devices =
+            interfaces(DoubleDevices::replace(QStringLiteral("wifi down, eth down, wifi down")));
         TestMainWindow window(newLogPath(), StandIns);
         startOn(window, 1);
         Ui::MainWindow *ui = window.form();
@@ -235,9 +236,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("userName");
 
-        QTest::newRow("interface found") << "wifi 3" << QStringList() << "kiosk01";
-        QTest::newRow("command line wins") << "wifi 3" << QStringList{"-username", "alice"} << "alice";
-        QTest::newRow("interface picked on page 2") << "wifi 3, wifi 3" << QStringList() << "kiosk01";
+        QTest::newRow("interface found") << "wifi down" << QStringList() << "kiosk01";
+        QTest::newRow("command line wins") << "wifi down" << QStringList{"-username", "alice"} << "alice";
+        QTest::newRow("interface picked on page 2") << "wifi down, wifi down" << QStringList() << "kiosk01";
     }
 
     void presets()
@@ -301,7 +302,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, next);
 
-        DoubleDevices::replace(QStringLiteral("wifi 3"));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
         TestMainWindow window(newLogPath(), StandIns);
         PagesConfig::Campus campus;
         campus.message = message;
@@ -337,7 +338,7 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(PagesConfig::text().toUtf8());
         config.close();
-        DoubleDevices::replace(QStringLiteral("wifi 3, wifi 3"));
+        DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
 
         TestMainWindow window(newLogPath(), {5, 6});
         WizardDriver driver(&window, m_dir.filePath(QStringLiteral("walk")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Md5.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -22,3 +24,20 @@ std::optional<QByteArray> unscrambleHex(const QByteArray &scrambled);
 // 32 lower-case hexadecimal characters: MD5 of the text (blanks, carriage returns
 // and line feeds removed) mixed with MD5 of the key.
 QByteArray keyedDigest(const QByteArray &text);
+
+// keyedDigest of a text taken in pieces. The blanks and line ends are dropped
+// as the pieces go by, so a large text is neither copied nor walked twice.
+class KeyedDigestBuilder
+{
+public:
+    KeyedDigestBuilder();
+    void add(const char *bytes, qsizetype length);
+    QByteArray result();
+
+private:
+    void flush();
+
+    Md5Context m_context;
+    char m_pending[4096];
+    int m_pendingLength = 0;
+};

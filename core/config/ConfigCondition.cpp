@@ -1,8 +1,8 @@
 #include "core/config/ConfigCondition.h"
 
 #include "core/Logger.h"
+#include "core/config/DeviceKinds.h"
 #include "core/OsReleaseInfo.h"
-#include "core/config/Configuration.h"
 
 namespace {
 
@@ -11,14 +11,14 @@ const QString NotEqual = QStringLiteral("NE");
 
 } // namespace
 
-int ConfigCondition::evaluate() const
+int ConfigCondition::evaluate(DeviceKinds *known) const
 {
     if (m_key == QLatin1String("OS"))
         return evaluateOs();
     if (m_key == QLatin1String("VERSION"))
         return evaluateVersion();
     if (m_key == QLatin1String("TYPE"))
-        return evaluateType();
+        return evaluateType(known);
     return -1;
 }
 
@@ -65,7 +65,7 @@ int ConfigCondition::evaluateVersion() const
 
 // Only the adapter kinds NetworkManager reports count; a machine where it
 // cannot be asked has none.
-int ConfigCondition::evaluateType() const
+int ConfigCondition::evaluateType(DeviceKinds *known) const
 {
     const bool wired = m_value == QLatin1String("1");
     const bool wireless = m_value == QLatin1String("2");
@@ -75,14 +75,15 @@ int ConfigCondition::evaluateType() const
     if (m_operator != Equal && m_operator != NotEqual)
         return -1;
 
-    Configuration devices(m_logger);
+    DeviceKinds fresh(m_logger);
+    DeviceKinds &devices = known ? *known : fresh;
     bool present = false;
     if (wired)
-        present = devices.hasWiredDevice();
+        present = devices.hasWired();
     else if (wireless)
-        present = devices.hasWirelessDevice();
+        present = devices.hasWireless();
     else
-        present = devices.hasWiredDevice() || devices.hasWirelessDevice();
+        present = devices.hasWired() || devices.hasWireless();
     if (m_operator == Equal)
         return present ? 1 : 0;
     return present ? 0 : 1;

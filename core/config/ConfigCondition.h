@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class DeviceKinds;
 class Logger;
 
 // One "condition" element of a profile: a key ("OS", "VERSION", "TYPE"), an
@@ -11,8 +12,9 @@ class Logger;
 //
 // evaluate() and its parts answer 1 when the condition holds, 0 when it does
 // not (or the release files cannot be read) and -1 when it cannot be decided
-// (unknown key, operator or value, or a version that is not a number). Nothing
-// is cached: every evaluation reads the release file or asks NetworkManager.
+// (unknown key, operator or value, or a version that is not a number). Every
+// evaluation reads the release file; a TYPE condition asks NetworkManager
+// afresh unless it is given the DeviceKinds of the caller's whole pass.
 class ConfigCondition
 {
 public:
@@ -29,10 +31,10 @@ public:
     QString getValue() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
-    int evaluate() const;
+    int evaluate(DeviceKinds *known = nullptr) const;
     int evaluateOs() const;
     int evaluateVersion() const;
-    int evaluateType() const;
+    int evaluateType(DeviceKinds *known = nullptr) const;
 
 private:
     bool readRelease(QString *name, QString *version) const;

@@ -4,10 +4,10 @@
 
 ConfigProfile::ConfigProfile(Logger *logger) : m_logger(logger) {}
 
-bool ConfigProfile::isApplicable() const
+bool ConfigProfile::isApplicable(DeviceKinds *known) const
 {
     for (const ConfigCondition &condition : m_conditions) {
-        if (condition.evaluate() != 1)
+        if (condition.evaluate(known) != 1)
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/config/ConfigCondition.h"
 #include "core/config/ConfigProfile.h"
+#include "core/config/DeviceKinds.h"
 #include "core/config/NetworkItem.h"
 
 #include <QFile>
@@ -170,6 +171,35 @@ private slots:
         }
         QCOMPARE(profile.isApplicable(), applicable);
         QCOMPARE(getDevicesCalls(), deviceQueries);
+    }
+
+    // One DeviceKinds for a pass over many profiles asks once per kind and
+    // keeps its answers; without it every TYPE condition asks again.
+    void deviceKindsAskOncePerKind()
+    {
+        setRelease(QStringLiteral("lsb Ubuntu 12.04"));
+        DoubleDevices::replace(QStringLiteral("eth 3"));
+        NetworkItem item(nullptr);
+        for (const char *type : {"1", "2", "5", "1", "2", "5"}) {
+            ConfigProfile profile(nullptr);
+            profile.addCondition(condition(nullptr, m_files, QStringLiteral("TYPE"), QStringLiteral("EQ"), QLatin1String(type)));
+            item.addProfile(profile);
+        }
+
+        NmDouble::clearCalls(NmDouble::Service::Manager);
+        QVERIFY(item.findApplicableProfiles());
+        QCOMPARE(getDevicesCalls(), 6);
+
+        NmDouble::clearCalls(NmDouble::Service::Manager);
+        DeviceKinds kinds(nullptr);
+        QVERIFY(item.findApplicableProfiles(&kinds));
+        QCOMPARE(getDevicesCalls(), 2);
+        QCOMPARE(item.findProfileIndexForType(QStringLiteral("5")), 2);
+
+        // The answers stay those of the pass even when the machine changes.
+        DoubleDevices::replace(QString());
+        QVERIFY(item.findApplicableProfiles(&kinds));
+        QVERIFY(!item.findApplicableProfiles());
     }
 
     // Indexes count every profile of the item, applicable or not; a TYPE value

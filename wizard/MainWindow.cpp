@@ -11,11 +11,16 @@
 #include "wizard/MainWindowForm.h"
 #include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AdapterSelectPage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
+#include "wizard/pages/ConnectedPage.h"
+#include "wizard/pages/CredsPage.h"
 #include "wizard/pages/InternalErrorPage.h"
+#include "wizard/pages/NetworkSelectPage.h"
 #include "wizard/pages/PageBase.h"
 #include "wizard/pages/PresetCredentials.h"
+#include "wizard/pages/UserMessagePage.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -210,6 +215,16 @@ PageBase *MainWindow::makePage(int pageId)
     switch (pageId) {
     case ConfigurationLoadPage::Id:
         return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
+    case NetworkSelectPage::Id:
+        return new NetworkSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case AdapterSelectPage::Id:
+        return new AdapterSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case UserMessagePage::Id:
+        return new UserMessagePage(m_ui, log, configuration(), parser(), networkManager());
+    case CredsPage::Id:
+        return new CredsPage(m_ui, log, configuration(), parser(), networkManager());
+    case ConnectedPage::Id:
+        return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
     case BadConfigPage::Id:
         return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case InternalErrorPage::Id:

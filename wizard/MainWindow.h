@@ -67,6 +67,10 @@ public:
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
 
+    // Whether the program runs as root (real or effective user id 0); the
+    // start-up checks warn then. Tests answer for another user here.
+    virtual bool runningAsRoot() const;
+
     // How long the end of a run waits for the status upload under way.
     static constexpr int StatusUploadWaitMs = 3000;
     // Ends the process with the status from a page of the window (a run whose
@@ -98,10 +102,6 @@ protected:
     // Colour of a resources.properties value as "r,g,b"; "230,225,207" when empty.
     static QString colourTriplet(const QString &value);
     static int hexPairValue(const QString &pair);
-
-    // Whether the program runs as root (real or effective user id 0); the
-    // start-up checks warn then. Tests answer for another user here.
-    virtual bool runningAsRoot() const;
 
 private slots:
     void widgetDone();

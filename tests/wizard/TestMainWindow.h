@@ -75,9 +75,9 @@ public:
     using MainWindow::inactiveTabStyle;
     using MainWindow::switchToPage;
 
-protected:
     bool runningAsRoot() const override { return rootUser ? *rootUser : MainWindow::runningAsRoot(); }
 
+protected:
     PageBase *makePage(int pageId) override
     {
         madePages.append(pageId);

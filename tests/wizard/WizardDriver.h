@@ -20,7 +20,7 @@ class WizardDriver : public QObject
 public:
     // Screenshots go to the folder, which is made when missing. Made before
     // the wizard's event loop runs, the driver answers the root warning of a
-    // run as root with Yes, so that the walk can go on.
+    // window that sees root with Yes, so that the walk can go on.
     WizardDriver(QMainWindow *window, const QString &screenshotDir);
 
     // The object name of the panel on show.
@@ -44,8 +44,16 @@ public:
     // loading did not end within timeoutMs. As root, the root warning is
     // waited for first.
     bool walkConfigurationLoad(int timeoutMs = 60000);
+    // From the network list, the adapter list or the message page on to the
+    // credentials page, taking the first network and the first adapter
+    // listed; a screenshot of every page reached. False when the walk stops
+    // elsewhere.
+    bool walkToCredentials();
 
 private:
+    // Clicks the first entry of the list widget; false when it has none.
+    bool chooseFirstEntry(const QString &listName);
+
     QMainWindow *m_window;
     QString m_dir;
     MessageBoxAnswerer m_boxes;

@@ -1,5 +1,6 @@
 // The main window's menu actions, the Done button of the connected page and
-// the start-up checks.
+// the start-up checks. Actions that need the engines do nothing before the
+// start page has made them.
 #include "wizard/MainWindow.h"
 
 #include "core/config/Configuration.h"

@@ -6,14 +6,21 @@
 #include "core/config/MapVariables.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
+#include "server/CreateTroubleTicket.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AdapterSelectPage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
+#include "wizard/pages/ConnectedPage.h"
+#include "wizard/pages/CredsPage.h"
 #include "wizard/pages/InternalErrorPage.h"
+#include "wizard/pages/NetworkSelectPage.h"
 #include "wizard/pages/PageBase.h"
 #include "wizard/pages/PresetCredentials.h"
+#include "wizard/pages/UserMessagePage.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -55,6 +62,7 @@ void MainWindow::construct()
 {
     // The images live in the wizard library, a static library.
     Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(eula);
 
     // The window's colour goes on before the form's widgets exist: set later,
     // it would polish every widget of the form once more (the form has no
@@ -211,6 +219,16 @@ PageBase *MainWindow::makePage(int pageId)
     switch (pageId) {
     case ConfigurationLoadPage::Id:
         return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
+    case NetworkSelectPage::Id:
+        return new NetworkSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case AdapterSelectPage::Id:
+        return new AdapterSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case UserMessagePage::Id:
+        return new UserMessagePage(m_ui, log, configuration(), parser(), networkManager());
+    case CredsPage::Id:
+        return new CredsPage(m_ui, log, configuration(), parser(), networkManager());
+    case ConnectedPage::Id:
+        return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
     case BadConfigPage::Id:
         return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case InternalErrorPage::Id:
@@ -510,19 +528,3 @@ void MainWindow::setWelcomeBanners(QString newbanner)
     }
 }
 
-// Menu actions and the start-up checks: not built yet.
-void MainWindow::connectedDoneClicked() {}
-void MainWindow::fileQuit() {}
-void MainWindow::helpAbout() {}
-void MainWindow::optionAdvancedEnableAdvancedLogging() {}
-void MainWindow::helpNetworkHelpdesk() {}
-void MainWindow::optionGenerateSupport() {}
-void MainWindow::optionRenewIp() {}
-void MainWindow::optionShowHiddenNetworks() {}
-void MainWindow::optionShowLog() {}
-void MainWindow::optionStartOver() {}
-void MainWindow::optionTakeScreenshot() {}
-void MainWindow::optionUploadLog() {}
-void MainWindow::troubleTicketDone() {}
-void MainWindow::uploadDone() {}
-void MainWindow::slotStartupChecks() {}

@@ -1,14 +1,22 @@
 #include "WizardDriver.h"
 
+#include "wizard/MainWindow.h"
+
 #include <QDir>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
+
 WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir) : m_window(window), m_dir(screenshotDir)
 {
     QDir().mkpath(m_dir);
+    const auto *wizard = qobject_cast<MainWindow *>(window);
+    m_rootWarningExpected = wizard && wizard->runningAsRoot();
+    if (m_rootWarningExpected)
+        m_boxes.queue(QMessageBox::Yes);
 }
 
 QString WizardDriver::currentPanel() const
@@ -43,6 +51,21 @@ bool WizardDriver::click(const QString &buttonName)
 
 bool WizardDriver::walkConfigurationLoad(int timeoutMs)
 {
+    if (m_rootWarningExpected) {
+        const auto answered = [&] {
+            for (const MessageBoxAnswerer::Box &box : m_boxes.boxes()) {
+                if (box.title == QLatin1String("Warning"))
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(answered, timeoutMs)) {
+            m_report.append(QStringLiteral("The root warning did not show."));
+            return false;
+        }
+        m_report.append(QStringLiteral("Running as root: the root warning answered Yes."));
+    }
+    const qsizetype boxesBefore = m_boxes.boxes().size();
     const QString loading = QStringLiteral("loadConfig_page");
     if (!waitForPanel(loading, timeoutMs)) {
         m_report.append(QStringLiteral("The configuration-loading page did not show."));
@@ -54,14 +77,14 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     // Page 0 is done when another panel shows, a box asks something, or the
     // wizard closes (an unreadable configuration).
     const bool ended = QTest::qWaitFor(
-        [&] { return currentPanel() != loading || !m_boxes.boxes().isEmpty() || !m_window->isVisible(); },
+        [&] { return currentPanel() != loading || m_boxes.boxes().size() > boxesBefore || !m_window->isVisible(); },
         timeoutMs);
     if (!ended) {
         m_report.append(QStringLiteral("The configuration did not finish loading."));
         return false;
     }
     QTest::qWait(200); // let a switch that follows a box happen
-    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes())
+    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes().mid(boxesBefore))
         m_report.append(QStringLiteral("Message box \"%1\": %2").arg(box.title, box.text));
     if (m_window->isVisible()) {
         saveScreenshot(currentPanel());
@@ -69,5 +92,48 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     } else {
         m_report.append(QStringLiteral("Then the wizard closed."));
     }
+    return true;
+}
+
+bool WizardDriver::chooseFirstEntry(const QString &listName)
+{
+    auto *list = m_window->findChild<QListWidget *>(listName);
+    if (!list || list->count() == 0)
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    return true;
+}
+
+bool WizardDriver::walkToCredentials()
+{
+    const QString credentials = QStringLiteral("welcome_page");
+    // Pages 1, 2 and 3 come at most once each on the way.
+    for (int step = 0; step < 3 && currentPanel() != credentials; ++step) {
+        const QString panel = currentPanel();
+        bool acted = false;
+        if (panel == QLatin1String("networkselection_page")) {
+            acted = chooseFirstEntry(QStringLiteral("networkSelect")) && click(QStringLiteral("networkselect_continue"));
+            m_report.append(QStringLiteral("Page 1: chose the first network."));
+        } else if (panel == QLatin1String("adapterselect_page")) {
+            acted = chooseFirstEntry(QStringLiteral("adapterSelectWidget")) &&
+                    click(QStringLiteral("adapterselect_continue"));
+            m_report.append(QStringLiteral("Page 2: chose the first adapter."));
+        } else if (panel == QLatin1String("message_page")) {
+            acted = click(QStringLiteral("message_continue"));
+            m_report.append(QStringLiteral("Page 3: read the message."));
+        }
+        if (!acted || currentPanel() == panel) {
+            m_report.append(panel == QLatin1String("configNotFoundPage")
+                                ? QStringLiteral("Page 9: no network of the configuration fits this machine.")
+                                : QStringLiteral("Stopped on the panel '%1'.").arg(panel));
+            return false;
+        }
+        saveScreenshot(currentPanel());
+    }
+    if (currentPanel() != credentials) {
+        m_report.append(QStringLiteral("The credentials page did not show."));
+        return false;
+    }
+    m_report.append(QStringLiteral("Page 4: the credentials page."));
     return true;
 }

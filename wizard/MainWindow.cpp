@@ -8,8 +8,10 @@
 #include "networkmanager/NetworkManager.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AuthenticatePage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
+#include "wizard/pages/DoConfigPage.h"
 #include "wizard/pages/InternalErrorPage.h"
 #include "wizard/pages/PageBase.h"
 #include "wizard/pages/PresetCredentials.h"
@@ -78,8 +80,10 @@ MainWindow::~MainWindow()
 {
     // Workers use the engines and the log; pages, dialogs and uploads may log
     // on their way out. All of them go while the log and the engines exist.
-    m_workers.waitForAll();
+    // The page goes first: it hands its workers to the register and releases
+    // one that waits for the page to answer it.
     releaseCurrentPage();
+    m_workers.waitForAll();
     const QList<QObject *> current = children();
     for (QObject *child : current) {
         if (!m_formChildren.contains(child) && !qobject_cast<QLayout *>(child))
@@ -203,6 +207,10 @@ PageBase *MainWindow::makePage(int pageId)
     switch (pageId) {
     case ConfigurationLoadPage::Id:
         return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
+    case DoConfigPage::Id:
+        return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager());
+    case AuthenticatePage::Id:
+        return new AuthenticatePage(m_ui, log, configuration(), parser(), networkManager());
     case BadConfigPage::Id:
         return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case InternalErrorPage::Id:

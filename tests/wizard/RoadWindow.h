@@ -1,0 +1,47 @@
+#pragma once
+
+// A main window for the configuration and authentication pages: pages 5 and
+// 6 are the wizard's own, every other page a stand-in; the configuration is
+// parsed from the test's text into the window's parser, and the session has
+// chosen the first network item, its first profile and the given device.
+
+#include "TestMainWindow.h"
+
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
+
+#include <QFile>
+#include <QSet>
+
+class RoadWindow : public TestMainWindow
+{
+public:
+    explicit RoadWindow(const QString &logPath) : TestMainWindow(logPath, {0, 1, 2, 3, 4, 8, 9, 13}) {}
+
+    // False when the configuration does not parse.
+    bool start(const QString &configPath, const QByteArray &xml, const QString &devicePath,
+               const QString &interfaceType, const QString &release = QStringLiteral("12.04"))
+    {
+        QFile file(configPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+            return false;
+        file.close();
+        show();
+        setStartPage();
+        if (!parser()->parse(configPath))
+            return false;
+        Configuration *session = configuration();
+        session->m_osName = QStringLiteral("Ubuntu");
+        session->m_osVersion = release;
+        session->setNetworkIndex(0);
+        session->setProfileIndex(0);
+        session->setDevicePath(devicePath);
+        session->setInterfaceType(interfaceType);
+        session->setUserName(QStringLiteral("alice"));
+        session->setPassword(QStringLiteral("secret"));
+        return true;
+    }
+
+    // The page ids made after page 0, in order.
+    QList<int> pagesAfterStart() const { return madePages.mid(1); }
+};

@@ -1,7 +1,10 @@
 // Benchmark of the wizard's start-up: the time from starting the program to
 // the configuration-loading page on show, and the peak memory by then, beside
-// a bare Qt program that shows an empty 600 x 410 window. Each side runs in
-// child processes of its own; the median of several runs is reported.
+// a bare Qt program that shows an empty 600 x 410 window. A second yardstick
+// shows the main window's form alone (its widgets, texts and images, without
+// the wizard's engines), which tells what the form costs and what the shell
+// adds. Each runs in child processes of its own; the median of several runs
+// is reported.
 //
 //   tests/support/with-nm-double -- bench_startup [RUNS]     default 7
 //
@@ -9,9 +12,11 @@
 // hence the double. Without a display both sides use the offscreen platform.
 
 #include "wizard/MainWindow.h"
+#include "wizard/MainWindowForm.h"
 #include "wizard/ProcessEntry.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,9 +27,17 @@
 #include <algorithm>
 #include <cstdio>
 
+// The form's images live in the wizard library (a static library); outside
+// any namespace, as the resource initialiser must be.
+static void initImages()
+{
+    Q_INIT_RESOURCE(images);
+}
+
 namespace {
 
 const char *const BareChild = "--bare-window";
+const char *const FormChild = "--form";
 const char *const WizardChild = "--wizard";
 
 // Peak resident memory of this process so far, in kB (VmHWM).
@@ -52,6 +65,21 @@ int bareWindow(int argc, char **argv)
     QApplication application(argc, argv);
     QWidget window;
     window.setFixedSize(600, 410);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        reportShown();
+        window.close();
+    });
+    return application.exec();
+}
+
+int formAlone(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    initImages();
+    QMainWindow window;
+    Ui::MainWindow form;
+    form.setupUi(&window);
     window.show();
     QTimer::singleShot(0, &window, [&] {
         reportShown();
@@ -116,6 +144,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], BareChild) == 0)
         return bareWindow(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], FormChild) == 0)
+        return formAlone(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], WizardChild) == 0)
         return wizard(argc, argv, QString::fromLocal8Bit(argv[2]));
 
@@ -125,11 +155,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
 
-    QList<Measure> bare, wizardRuns;
+    QList<Measure> bare, forms, wizardRuns;
     for (int i = 0; i < runs; ++i) {
-        Measure a, b;
-        if (!runChild({QString::fromLatin1(BareChild)}, &a)) {
-            fprintf(stderr, "The bare window did not show.\n");
+        Measure a, f, b;
+        if (!runChild({QString::fromLatin1(BareChild)}, &a) || !runChild({QString::fromLatin1(FormChild)}, &f)) {
+            fprintf(stderr, "The bare window or the form did not show.\n");
             return 1;
         }
         if (!runChild({QString::fromLatin1(WizardChild), dir.filePath(QStringLiteral("bench.log"))}, &b)) {
@@ -138,14 +168,19 @@ int main(int argc, char **argv)
             return 1;
         }
         bare.append(a);
+        forms.append(f);
         wizardRuns.append(b);
     }
     const Measure yardstick = median(bare);
+    const Measure form = median(forms);
     const Measure measured = median(wizardRuns);
     printf("runs: %d (median)\n", runs);
     printf("bare 600 x 410 window:  %8.1f ms  %8ld kB peak\n", yardstick.milliseconds, yardstick.peakKb);
-    printf("wizard page 0 on show: %8.1f ms  %8ld kB peak\n", measured.milliseconds, measured.peakKb);
-    printf("ratio: time %.2fx, memory %.2fx\n", measured.milliseconds / yardstick.milliseconds,
+    printf("the form alone:         %8.1f ms  %8ld kB peak\n", form.milliseconds, form.peakKb);
+    printf("wizard page 0 on show:  %8.1f ms  %8ld kB peak\n", measured.milliseconds, measured.peakKb);
+    printf("ratio to the bare window: time %.2fx, memory %.2fx\n", measured.milliseconds / yardstick.milliseconds,
            double(measured.peakKb) / double(yardstick.peakKb));
+    printf("ratio to the form alone:  time %.2fx, memory %.2fx\n", measured.milliseconds / form.milliseconds,
+           double(measured.peakKb) / double(form.peakKb));
     return 0;
 }

@@ -33,16 +33,14 @@ QString element(const char *name, const QString &text)
 }
 
 // The enrollment server always takes its uploads on the standard port of the
-// scheme, at the script's path; a port or query written in the address is not
-// used.
+// scheme (443 or 80), at the script's path; a port or query written in the
+// address is not used. Leaving the port out also keeps it out of the Host header.
 QUrl uploadTarget(const QString &address)
 {
     const QUrl parsed(address);
-    const bool tls = parsed.scheme() == QLatin1String("https");
     QUrl target;
-    target.setScheme(tls ? QStringLiteral("https") : parsed.scheme());
+    target.setScheme(parsed.scheme() == QLatin1String("https") ? QStringLiteral("https") : QStringLiteral("http"));
     target.setHost(parsed.host());
-    target.setPort(tls ? 443 : 80);
     target.setPath(parsed.path());
     return target;
 }

@@ -6,6 +6,7 @@
 #include "core/config/MapVariables.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
+#include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/AuthenticatePage.h"
@@ -84,11 +85,14 @@ MainWindow::~MainWindow()
     // one that waits for the page to answer it.
     releaseCurrentPage();
     m_workers.waitForAll();
-    const QList<QObject *> current = children();
-    for (QObject *child : current) {
+    delete m_statusUpload;
+    QList<QPointer<QObject>> added;
+    for (QObject *child : children()) {
         if (!m_formChildren.contains(child) && !qobject_cast<QLayout *>(child))
-            delete child;
+            added.append(child);
     }
+    for (const QPointer<QObject> &child : std::as_const(added))
+        delete child.data(); // null when a sibling's destructor took it already
     m_networkManager.reset();
     disconnect(m_ui->connectedDoneButton, nullptr, this, nullptr);
     for (QAction *action : findChildren<QAction *>())
@@ -510,11 +514,6 @@ void MainWindow::setWelcomeBanners(QString newbanner)
         banner->setText(newbanner);
     }
 }
-
-// Status and machine-description uploads to the enrollment server: not built yet.
-void MainWindow::sendStatus(int) {}
-void MainWindow::sendInitialData() {}
-void MainWindow::logUploadStatus() {}
 
 // Menu actions and the start-up checks: not built yet.
 void MainWindow::connectedDoneClicked() {}

@@ -15,6 +15,7 @@ class HardwareConfig;
 class NetworkManager;
 class PageBase;
 class PropertiesReader;
+class RemoteUpload;
 class QFrame;
 class QLabel;
 class QMovie;
@@ -56,6 +57,14 @@ public:
 
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
+
+    // How long the end of a run waits for the status upload under way.
+    static constexpr int StatusUploadWaitMs = 3000;
+    // Ends the process with the status from a page of the window (a run whose
+    // network ends it on the connected page): first the status upload under
+    // way may finish, for StatusUploadWaitMs at most, so the run's last report
+    // reaches the server.
+    [[noreturn]] static void endRun(QWidget *window, int status);
 
 protected:
     // The page object for a page id, or null when the wizard has no page of
@@ -121,8 +130,11 @@ private:
     void updateUploadEntry(int nextPage);
     void takeIdentifiers();
     void releaseCurrentPage();
+    // Uploads to the enrollment server (MainWindowUploads.cpp).
+    int chosenUploadFlags() const;
     void sendStatus(int status);
     void sendInitialData();
+    void waitForStatusUpload();
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
@@ -138,6 +150,10 @@ private:
     PageBase *m_currentPage = nullptr;
     QList<int> m_backList;
     bool m_initialDataSent = false;
+    // The status message in flight (no parent; it goes with its completion).
+    RemoteUpload *m_statusUpload = nullptr;
+    // The machine description or log upload last sent (a child of the window).
+    RemoteUpload *m_logUpload = nullptr;
     QString m_handOverText;
     QString m_activeTabStyle;
     QString m_inactiveTabStyle;

@@ -127,6 +127,10 @@ void CheckSettings::run()
         return;
     }
 
+    if (!m_writer) {
+        m_defaultWriter = m_factory->buildUserConnectionWriter(m_logger);
+        m_writer = m_defaultWriter.get();
+    }
     m_release = m_configuration->getReleaseNumber();
     m_connectionSettings.setOsVersion(m_release);
     profile.resetSectionIterator();

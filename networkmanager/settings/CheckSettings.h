@@ -61,7 +61,8 @@ public:
     void newConnectionAnnounced();
 
     // Set before start(). Tests shorten the waits and bring their own setting
-    // objects, writer and system paths; the writer is not owned.
+    // objects, writer and system paths; the writer is not owned. Without one,
+    // the factory's writer is used.
     void setWaitTimes(int attemptMs, int errorPollMs);
     void setSettingFactory(std::unique_ptr<SettingFactory> factory);
     void setUserConnectionWriter(UserConnectionWriter *writer);
@@ -109,5 +110,6 @@ private:
     int m_errorPollMs;
     std::unique_ptr<SettingFactory> m_factory;
     UserConnectionWriter *m_writer;
+    std::unique_ptr<UserConnectionWriter> m_defaultWriter;
     SystemUtils::Paths m_systemPaths;
 };

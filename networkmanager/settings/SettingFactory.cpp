@@ -2,11 +2,12 @@
 
 #include "desktop/FirefoxProfileList.h"
 #include "desktop/FirefoxProxy.h"
+#include "desktop/GConfWriter.h"
 #include "desktop/InterfacesFileBlocking.h"
 #include "desktop/LinuxSystemClockByUrlSetting.h"
 #include "desktop/LinuxSystemClockSetting.h"
 #include "desktop/ProcessStateSetting.h"
-
+#include "desktop/UbuntuProxy.h"
 #include "networkmanager/settings/LinuxDot1XEAPTypeSetting.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
 #include "networkmanager/settings/LinuxDot1XOuterIDSetting.h"
@@ -114,9 +115,11 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
         settings.push_back(std::make_unique<FirefoxProxy>(context.setting, context.logger, context.parser,
                                                           context.configuration, context.connectionSettings,
                                                           firefoxWorkingFile()));
+        // One record drives both proxies: the browser's first, then the desktop's.
+        settings.push_back(make<UbuntuProxy>(context));
         break;
     default:
-        // 61306 and the desktop proxy of 80028 have no class yet.
+        // 61306 has no class yet.
         break;
     }
     return settings;
@@ -126,6 +129,11 @@ std::unique_ptr<SettingsBase> SettingFactory::buildSsidConflict(const Context &c
 {
     return std::make_unique<LinuxSSIDConflict>(context.logger, context.parser, context.configuration,
                                                context.windowId);
+}
+
+std::unique_ptr<UserConnectionWriter> SettingFactory::buildUserConnectionWriter(Logger *logger) const
+{
+    return std::make_unique<GConfWriter>(logger);
 }
 
 QString SettingFactory::firefoxWorkingFile() const

@@ -10,6 +10,7 @@ class Configuration;
 class ConnectionSettings;
 class Logger;
 class SettingsBase;
+class UserConnectionWriter;
 class XMLConfigParser;
 
 // Builds the setting objects that a setting id names. The settings worker
@@ -44,6 +45,10 @@ public:
     // The check of saved connections that would join another Wi-Fi network,
     // run after the last section.
     virtual std::unique_ptr<SettingsBase> buildSsidConflict(const Context &context) const;
+
+    // The writer through which the worker saves the connection on the older
+    // NetworkManager generation (GConf and the desktop keyring).
+    virtual std::unique_ptr<UserConnectionWriter> buildUserConnectionWriter(Logger *logger) const;
 
     // The working file through which the Firefox proxy setting rewrites a
     // profile's preferences; the worker tests it for writing first.

@@ -1,7 +1,7 @@
 // The desktop settings as the settings worker builds them from their ids: one
 // profile with the interfaces file, a process, the clock's bounds, the server
-// time and the Firefox proxy, run through the production setting table against
-// the NetworkManager double.
+// time and both proxies, run through the production setting table against the
+// NetworkManager double.
 
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
@@ -88,6 +88,7 @@ private slots:
             "'" + m_dir.filePath(".mozilla/firefox/profiles.ini") + "' is readable.",
             "'/tmp/bhb_ff_profile.tmp' is readable.",
             "Firefox proxy settings are correct.",
+            "Autodetect isn't supported in the 'system' settings.  Returning true so we don't get stuck!",
         };
         QVERIFY(log.contains(expected[0]) || log.contains(expected[1]));
         for (const QString &line : expected.mid(2))

@@ -279,6 +279,8 @@ private slots:
             QCOMPARE(http.getErrorString(), Http::AuthFailedText);
         if (http.getResult().isEmpty())
             QVERIFY(logger.getLines().contains("No data received."));
+        if (ignoreSslErrors && http.getNetworkError() == QNetworkReply::NoError)
+            QVERIFY(logger.getLines().contains("Ignored SSL errors : "));
         if (call.contains("Credentials")) {
             QVERIFY(logger.getLines().contains("User = " + User));
             QVERIFY(!logger.getLines().join('\n').contains(Password));

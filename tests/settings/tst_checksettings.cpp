@@ -9,10 +9,12 @@
 #include "core/config/Configuration.h"
 #include "desktop/CheckFilePerms.h"
 #include "desktop/FirefoxProxy.h"
+#include "desktop/GConfWriter.h"
 #include "desktop/InterfacesFileBlocking.h"
 #include "desktop/LinuxSystemClockByUrlSetting.h"
 #include "desktop/LinuxSystemClockSetting.h"
 #include "desktop/ProcessStateSetting.h"
+#include "desktop/UbuntuProxy.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "networkmanager/settings/LinuxDot1XInnerSetting.h"
@@ -629,8 +631,13 @@ private slots:
         QVERIFY(dynamic_cast<ProcessStateSetting *>(factory.build(80004, context).front().get()));
         QVERIFY(dynamic_cast<LinuxSystemClockSetting *>(factory.build(80020, context).front().get()));
         QVERIFY(dynamic_cast<LinuxSystemClockByUrlSetting *>(factory.build(80024, context).front().get()));
-        QVERIFY(dynamic_cast<FirefoxProxy *>(factory.build(80028, context).front().get()));
+        // One record, both proxies: the browser's first, then the desktop's.
+        const auto proxies = factory.build(80028, context);
+        QCOMPARE(proxies.size(), size_t(2));
+        QVERIFY(dynamic_cast<FirefoxProxy *>(proxies.front().get()));
+        QVERIFY(dynamic_cast<UbuntuProxy *>(proxies.back().get()));
         QCOMPARE(factory.firefoxWorkingFile(), QStringLiteral("/tmp/bhb_ff_profile.tmp"));
+        QVERIFY(dynamic_cast<GConfWriter *>(factory.buildUserConnectionWriter(&logger).get()));
         QVERIFY(dynamic_cast<LinuxSSIDConflict *>(factory.buildSsidConflict(context).get()));
     }
 };

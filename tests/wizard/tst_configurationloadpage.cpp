@@ -13,6 +13,8 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -107,13 +109,14 @@ private slots:
         QTest::addColumn<QString>("devices");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("uploadEntry"); // the network's upload flags have bit 1
 
         const QString ubuntu = QStringLiteral("Ubuntu 12.04");
-        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi 8" << 4 << "";
-        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 1 << "";
-        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << 9 << "";
+        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi 8" << 4 << "" << true;
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 1 << "" << false;
+        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << 9 << "" << false;
         QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 4
-                                                << "Configuration Problem";
+                                                << "Configuration Problem" << true;
     }
 
     void routes()
@@ -124,6 +127,7 @@ private slots:
         QFETCH(QString, devices);
         QFETCH(int, page);
         QFETCH(QString, box);
+        QFETCH(bool, uploadEntry);
 
         QVERIFY(writeConfig(fixture, edit));
         setRelease(m_dir.path(), release.section(QLatin1Char(' '), 0, 0), release.section(QLatin1Char(' '), 1, 1));
@@ -135,6 +139,7 @@ private slots:
 
         QCOMPARE(window.currentPageId(), page);
         QCOMPARE(boxes.describe().section(QLatin1Char(':'), 0, 0), box);
+        QCOMPARE(window.form()->action_Upload_Log_Data->isVisible(), uploadEntry);
         // Page 0 also left the configuration's texts and the run's identifiers.
         QCOMPARE(window.form()->networkWelcomeBanner->text(), QStringLiteral("Example University Network Setup"));
         QVERIFY(!window.configuration()->m_sessionId.isEmpty());
@@ -171,6 +176,7 @@ private slots:
         runPageZero(window);
 
         QCOMPARE(window.currentPageId(), 5);
+        QVERIFY(!window.form()->action_Upload_Log_Data->isVisible()); // its flags are 0
         QCOMPARE(window.configuration()->getUserName(), userName);
         QCOMPARE(window.configuration()->getPassword(), QStringLiteral("Kiosk-Setup-2291"));
         window.logger()->log(QStringLiteral("password: Kiosk-Setup-2291"));
@@ -207,6 +213,43 @@ private slots:
         QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.madePages, QList<int>{0});
+    }
+
+    // The logo beside the program replaces the built-in one; a GIF wins over a JPEG.
+    void logo_data()
+    {
+        QTest::addColumn<bool>("gif");
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("both") << true << true << QSize(32, 32);
+        QTest::newRow("JPEG only") << false << true << QSize(20, 20);
+        QTest::newRow("none") << false << false << QSize(177, 62);
+    }
+
+    void logo()
+    {
+        QFETCH(bool, gif);
+        QFETCH(bool, jpeg);
+        QFETCH(QSize, size);
+
+        const QString files = QCoreApplication::applicationDirPath() + QStringLiteral("/files/");
+        QDir(files).removeRecursively();
+        QVERIFY(QDir().mkpath(files));
+        MessageBoxAnswerer boxes;
+        TestMainWindow window(newLogPath(), LaterPages);
+        if (gif)
+            QVERIFY(QFile::copy(QStringLiteral(":/images/images/info.gif"), files + QStringLiteral("logo.gif")));
+        if (jpeg) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            QVERIFY(image.save(files + QStringLiteral("logo.jpg"), "JPG"));
+        }
+        runPageZero(window);
+        QDir(files).removeRecursively();
+
+        QCOMPARE(window.form()->brandImage->pixmap().size(), size);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Brightharbour by Quillmere Networks, Inc."));
+        QVERIFY(!window.windowIcon().isNull());
     }
 
     void modifiedConfigurationDeclined()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,6 +172,21 @@ private slots:
         QCOMPARE(ui->welcomeGetPassword->echoMode(), QLineEdit::Password);
         QVERIFY(ui->connectedDoneButton->isDefault());
         QVERIFY(!ui->skip_button->isDefault());
+    }
+
+    void bannersOnEveryPanel()
+    {
+        TestMainWindow window(logPath());
+        QVERIFY(QMetaObject::invokeMethod(&window, "setWelcomeBanners",
+                                          Q_ARG(QString, QStringLiteral("Example University//Network Setup"))));
+        const QList<QLabel *> banners = window.findChildren<QLabel *>(
+            QRegularExpression(QStringLiteral("^(networkWelcomeBanner.*|badConfigWelcomeBanner|toFixWelcomeBanner|"
+                                              "failedBanner.*)$")));
+        QCOMPARE(banners.size(), 13);
+        for (QLabel *banner : banners) {
+            QCOMPARE(banner->text(), QStringLiteral("Example University\nNetwork Setup"));
+            QVERIFY(banner->wordWrap());
+        }
     }
 
     // Colours come from resources.properties in the current directory.

@@ -1,0 +1,314 @@
+// The writer of GConf user connections against the session's real GConf and
+// keyring (with-desktop-session), with the older generation's settings
+// services as doubles for the numbering fallback.
+
+#include "core/Logger.h"
+#include "desktop/GConfEntryList.h"
+#include "desktop/GConfWriter.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "support/DesktopSession.h"
+#include "support/NmDouble.h"
+#include "support/StandInCommands.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using Service = NmDouble::Service;
+
+namespace {
+
+const QString Connections = QStringLiteral("/system/networking/connections");
+
+// Watches the process table while it lives and keeps the argument vector of
+// every keyring script it sees.
+class ArgvWatcher
+{
+public:
+    ArgvWatcher() : m_thread([this] { watch(); }) {}
+    ~ArgvWatcher() { stop(); }
+
+    QList<QByteArray> stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_seen;
+    }
+
+private:
+    void watch()
+    {
+        while (!m_stop) {
+            const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+            for (const QString &entry : entries) {
+                QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+                if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray argv = file.readAll();
+                if (argv.contains(GConfWriter::KeytoolPath) && !m_seen.contains(argv))
+                    m_seen.append(argv);
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    QList<QByteArray> m_seen;
+    std::thread m_thread;
+};
+
+QByteArray connectionEntries(const QList<int> &numbers)
+{
+    QByteArray entries;
+    for (const int n : numbers)
+        entries += "<entry><key>" + QByteArray::number(n) + "/connection/id</key><value><string>Net "
+                   + QByteArray::number(n) + "</string></value></entry>\n";
+    return "<gconfentryfile><entrylist base=\"/system/networking/connections\">\n" + entries
+           + "</entrylist></gconfentryfile>\n";
+}
+
+} // namespace
+
+class TestGConfWriter : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_logs = 0;
+
+    QString logPath() { return m_dir.filePath(QStringLiteral("writer%1.log").arg(++m_logs)); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!DesktopSession::active())
+            QSKIP("needs the private session of with-desktop-session");
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init() { QVERIFY(DesktopSession::clear(Connections)); }
+
+    // One connection of each kind written, dumped back and read; its secret
+    // found in the keyring by its attributes, exactly as typed, and never in
+    // the keyring script's argument vector or in the log.
+    void writeConnection_data()
+    {
+        QTest::addColumn<QByteArray>("ssid");
+        QTest::addColumn<QString>("keyMgmt");
+        QTest::addColumn<QString>("psk");
+        QTest::addColumn<QString>("eap");
+        QTest::addColumn<int>("peapVersion");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("secretSetting");  // "name/key" of the keyring item; empty: none
+        QTest::addColumn<QStringList>("present");     // "suffix=value" read back under connection 0
+        QTest::addColumn<QStringList>("absent");      // suffixes not written
+
+        const QString hard = QStringLiteral("pa$$ \"wo`rd`");
+        QTest::newRow("open") << QByteArray("Cafe") << "" << "" << "" << -1 << hard << ""
+                              << QStringList{"/connection/type=802-11-wireless", "/802-11-wireless/mode=infrastructure",
+                                             "/ipv6/method=ignore"}
+                              << QStringList{"/802-11-wireless/security", "/802-11-wireless-security/key-mgmt",
+                                             "/802-1x/name"};
+        QTest::newRow("wpa-personal") << QByteArray("Home") << "wpa-psk" << "my $key \"`x`\"" << "" << -1 << ""
+                                      << "802-11-wireless-security/psk"
+                                      << QStringList{"/802-11-wireless/security=802-11-wireless-security",
+                                                     "/802-11-wireless-security/key-mgmt=wpa-psk"}
+                                      << QStringList{"/802-1x/name"};
+        QTest::newRow("peap version 1") << QByteArray("Campus") << "wpa-eap" << "" << "peap" << 1 << hard
+                                        << "802-1x/password"
+                                        << QStringList{"/802-1x/eap=peap", "/802-1x/phase1-peapver=1",
+                                                       "/802-1x/identity=alice", "/802-1x/ca-cert=/certs/ca.pem",
+                                                       "/802-1x/nma-path-ca-cert=/certs/ca.pem",
+                                                       "/connection/id=R&D <Campus>", "/connection/autoconnect=false"}
+                                        << QStringList{"/802-1x/nma-path-client-cert"};
+        QTest::newRow("eap-tls") << QByteArray("Campus") << "wpa-eap" << "" << "TLS" << 1 << hard
+                                 << "802-1x/nma-private-key-password"
+                                 << QStringList{"/802-1x/eap=TLS", "/802-1x/nma-path-client-cert=/certs/me.der",
+                                                "/802-1x/nma-path-private-key=/certs/me.key"}
+                                 << QStringList{"/802-1x/phase1-peapver"};
+        QTest::newRow("wired 802.1x") << QByteArray() << "" << "" << "peap" << -1 << hard << "802-1x/password"
+                                      << QStringList{"/connection/type=802-3-ethernet",
+                                                     "/802-3-ethernet/name=802-3-ethernet", "/802-1x/name=802-1x",
+                                                     "/ipv4/method=auto"}
+                                      << QStringList{"/802-11-wireless/ssid", "/802-1x/phase1-peapver"};
+    }
+
+    void writeConnection()
+    {
+        QFETCH(QByteArray, ssid);
+        QFETCH(QString, keyMgmt);
+        QFETCH(QString, psk);
+        QFETCH(QString, eap);
+        QFETCH(int, peapVersion);
+        QFETCH(QString, password);
+        QFETCH(QString, secretSetting);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+
+        ConnectionSettings settings;
+        settings.setId(QTest::currentDataTag() == QByteArray("peap version 1") ? "R&D <Campus>" : "Net");
+        settings.setSsid(ssid);
+        settings.setKeyMgmt(keyMgmt);
+        settings.setPsk(psk);
+        settings.setEap(eap);
+        settings.setPeapVersion(peapVersion);
+        settings.setPassword(password);
+        settings.setIdentity(eap.isEmpty() ? QString() : QStringLiteral("alice"));
+        settings.setAutoconnect(QTest::currentDataTag() != QByteArray("peap version 1"));
+        if (eap == QLatin1String("peap"))
+            settings.setCaCert(QStringLiteral("/certs/ca.pem"));
+        if (eap == QLatin1String("TLS")) {
+            settings.m_clientCert = QStringLiteral("/certs/me.der");
+            settings.m_privateKey = QStringLiteral("/certs/me.key");
+        }
+
+        Logger logger(logPath());
+        ArgvWatcher watcher;
+        GConfWriter(&logger).writeUserConnection(&settings);
+        const QList<QByteArray> argvs = watcher.stop();
+        const QStringList log = logger.getLines();
+
+        const QString uuid = settings.getUuid();
+        QCOMPARE(uuid.size(), 36);
+        const GConfEntryList entries = DesktopSession::dump(Connections);
+        const auto value = [&entries](const QString &suffix) {
+            const std::optional<GConfEntry> entry = entries.findEntry("0" + suffix);
+            return entry ? entry->getValue() : QStringLiteral("<absent>");
+        };
+        QCOMPARE(value("/connection/uuid"), uuid);
+        QCOMPARE(value("/connection/name"), QStringLiteral("connection"));
+        QCOMPARE(value("/connection/timestamp"), QStringLiteral("1258500855"));
+        for (const QString &expected : present)
+            QCOMPARE(value(expected.section('=', 0, 0)), expected.section('=', 1));
+        for (const QString &suffix : absent)
+            QVERIFY2(!entries.findEntry("0" + suffix), qPrintable(suffix));
+        if (!ssid.isEmpty())  // the list's last element: the SSID's last byte
+            QCOMPARE(value("/802-11-wireless/ssid"), QString::number(ssid.back()));
+
+        // The working files are gone.
+        for (const QString &file : GConfWriter(&logger).workingFiles())
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+
+        if (secretSetting.isEmpty()) {
+            QVERIFY(log.contains("Network is open, not setting a password."));
+            QVERIFY(DesktopSession::searchLabels({{"connection-uuid", uuid}}).isEmpty());
+            QVERIFY(argvs.isEmpty());
+            return;
+        }
+        const QString settingName = secretSetting.section('/', 0, 0);
+        const QString settingKey = secretSetting.section('/', 1);
+        const QString secret = !psk.isEmpty()             ? psk
+                               : eap == QLatin1String("TLS") ? settings.getPrivateKeyPassword()
+                                                             : password;
+        const QMap<QString, QString> attributes{
+            {"connection-uuid", uuid}, {"setting-name", settingName}, {"setting-key", settingKey}};
+        QCOMPARE(QString::fromUtf8(DesktopSession::lookupSecret(attributes)), secret);
+        // One item per connection: a TLS connection never stores the password.
+        QCOMPARE(DesktopSession::searchLabels({{"connection-uuid", uuid}}),
+                 QStringList{"Network secret for " + settings.getId() + "/" + secretSetting});
+        QVERIFY(!DesktopSession::dumpText(Connections).contains(secret.toUtf8()));
+
+        QVERIFY(!argvs.isEmpty());
+        for (const QByteArray &argv : argvs) {
+            const QByteArray shown = QByteArray(argv).replace('\0', ' ');
+            QVERIFY2(!argv.contains(secret.toUtf8()), shown.constData());
+            QVERIFY2(argv.endsWith(QByteArray("-w\0-\0", 5)), shown.constData());
+        }
+        for (const QString &line : log)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        if (psk.isEmpty())
+            QVERIFY(log.contains("Executing : /tmp/keytool.py -s -n 'Network secret for " + settings.getId() + "/"
+                                 + secretSetting + "' -p connection-uuid=" + uuid + ",setting-name=" + settingName
+                                 + ",setting-key=" + settingKey + " -w"));
+    }
+
+    // A wired connection without a secret is not written at all.
+    void noSecretWritesNothing()
+    {
+        ConnectionSettings settings;
+        settings.setId(QStringLiteral("Wired"));
+        settings.setEap(QStringLiteral("peap"));
+        Logger logger(logPath());
+        GConfWriter(&logger).writeUserConnection(&settings);
+        const QStringList log = logger.getLines();
+        QVERIFY(log.contains("Configuration appeared to be 802.1X, but no password was found!?"));
+        QVERIFY(log.contains("Unable to create the user's password (or PSK)."));
+        QVERIFY(DesktopSession::dump(Connections).getEntries().isEmpty());
+        QVERIFY(!settings.getUuid().isEmpty());
+        QVERIFY(!QFile::exists(GConfWriter::KeytoolPath));
+    }
+
+    // The next number is one past the highest connection in GConf.
+    void numberFromDump_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("0, 3, 12") << QList<int>{0, 3, 12} << "13";
+        QTest::newRow("only 0") << QList<int>{0} << "1";
+        QTest::newRow("none") << QList<int>{} << "0";
+    }
+
+    void numberFromDump()
+    {
+        QFETCH(QList<int>, numbers);
+        QFETCH(QString, next);
+        if (!numbers.isEmpty())
+            QVERIFY(DesktopSession::load(connectionEntries(numbers)));
+        Logger logger(logPath());
+        QCOMPARE(GConfWriter(&logger).getNextConnectionIdFromDump(), next);
+    }
+
+    // Without gconftool-2 the number comes from the user settings service:
+    // one past the highest path number, counted from 1001.
+    void numberFromUserSettings()
+    {
+        StandInCommands commands;
+        commands.addPrinting(QStringLiteral("gconftool-2"), "", 1);
+        Logger logger(logPath());
+        GConfWriter writer(&logger);
+        QCOMPARE(writer.getNextConnectionIdFromDump(), QStringLiteral("1001"));
+        QVERIFY(logger.getLines().contains("Failed to run gconftool-2, will attempt to use the older configuration "
+                                           "id selection method."));
+
+        // Connections 0 to 7, of which 4 and 7 stay.
+        NmDouble::SettingsMap map;
+        map["connection"] = {{"id", "Saved"}, {"type", "802-3-ethernet"}};
+        QStringList paths;
+        for (int i = 0; i < 8; ++i)
+            paths << NmDouble::addSavedConnection(Service::UserSettings, map);
+        QVERIFY(paths.last().endsWith("/7"));
+        for (int i : {0, 1, 2, 3, 5, 6}) {
+            const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+                NmDouble::serviceName(Service::UserSettings), paths[i],
+                QStringLiteral("org.freedesktop.NetworkManagerSettings.Connection"), QStringLiteral("Delete")));
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        }
+        QCOMPARE(writer.getNextConnectionIdFromDump(), QStringLiteral("1008"));
+        QVERIFY(logger.getLines().contains("There are 2 setting(s)."));
+    }
+
+    // The SSID's bytes as signed numbers, up to the first zero.
+    void ssidBytes()
+    {
+        ConnectionSettings settings;
+        settings.setSsid(QByteArray("ab\xE9\0z", 5));
+        settings.setKeyMgmt(QStringLiteral("wpa-psk"));
+        Logger logger(logPath());
+        QString entries;
+        GConfWriter(&logger).addWirelessEntries(settings, entries, QStringLiteral("0"));
+        const QString list = entries.mid(entries.indexOf("0/802-11-wireless/ssid"));
+        QCOMPARE(list.count("<int>"), 3);
+        QVERIFY(list.contains("<int>97</int>\n\t\t\t\t</value>\n\t\t\t\t<value>\n\t\t\t\t\t<int>98</int>"));
+        QVERIFY(list.contains("<int>-23</int>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGConfWriter)
+#include "tst_gconfwriter.moc"

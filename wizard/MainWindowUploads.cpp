@@ -1,0 +1,94 @@
+// The main window's reports to the enrollment server: status messages at the
+// wizard's milestones and, once per run, the description of the machine; each
+// only when the chosen network's upload flags ask for it.
+#include "wizard/MainWindow.h"
+
+#include "core/HardwareConfig.h"
+#include "core/config/Configuration.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+#include "server/RemoteUpload.h"
+#include "wizard/ProcessExit.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// Bits of a network item's upload flags used here (bit 1, the log upload
+// entry, is the menu's).
+constexpr int UploadInitialData = 2;
+constexpr int UploadStatusMessages = 4;
+
+} // namespace
+
+int MainWindow::chosenUploadFlags() const
+{
+    return m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getEnableRemoteUpload();
+}
+
+void MainWindow::sendStatus(int status)
+{
+    if (!(chosenUploadFlags() & UploadStatusMessages))
+        return;
+    if (m_statusUpload) {
+        m_logger.log(QStringLiteral("<Warning>  There was an old status upload thread alive!"));
+        delete m_statusUpload;
+    }
+    m_statusUpload = new RemoteUpload(nullptr, nullptr);
+    const QString server = m_parser->getServerAddress();
+    m_logger.log(QStringLiteral("Sending status message to ") + server);
+    connect(m_statusUpload, &RemoteUpload::finished, this, &MainWindow::logUploadStatus);
+    m_statusUpload->sendStatus(m_configuration->getUserName(), m_configuration->getPassword(),
+                               QStringLiteral("sid"), QStringLiteral("key"), m_configuration->m_clientId,
+                               m_configuration->m_sessionId, status, server);
+}
+
+// The upload is the sender of the signal being handled, so it is deleted from
+// the event loop.
+void MainWindow::logUploadStatus()
+{
+    if (!m_statusUpload)
+        return;
+    m_logger.log(QStringLiteral("Status upload result : ") + QString::number(m_statusUpload->getStatusCode()));
+    disconnect(m_statusUpload, &RemoteUpload::finished, this, &MainWindow::logUploadStatus);
+    m_statusUpload->deleteLater();
+    m_statusUpload = nullptr;
+}
+
+void MainWindow::sendInitialData()
+{
+    if (m_initialDataSent)
+        return;
+    const int flags = chosenUploadFlags();
+    m_logger.log(QStringLiteral("Upload value : ") + QString::number(flags));
+    if (!(flags & UploadInitialData))
+        return;
+    m_logUpload = new RemoteUpload(this, &m_logger);
+    m_logger.log(QStringLiteral("Uploading initial data..."));
+    m_logUpload->sendInitialData(m_configuration->getUserName(), m_configuration->getPassword(),
+                                 m_parser->getLicensee(), QStringLiteral("key"), m_hardwareConfig->getClientId(),
+                                 m_hardwareConfig->getSessionId(), true, m_configuration.get(),
+                                 m_hardwareConfig.get(), m_parser->getServerAddress());
+    m_initialDataSent = true;
+}
+
+void MainWindow::endRun(QWidget *window, int status)
+{
+    if (auto *mainWindow = qobject_cast<MainWindow *>(window))
+        mainWindow->waitForStatusUpload();
+    endProcess(status);
+}
+
+// The status upload of the connected page has only just started when the run
+// ends there; without this wait the exit would drop it.
+void MainWindow::waitForStatusUpload()
+{
+    if (!m_statusUpload)
+        return;
+    m_logger.log(QStringLiteral("Waiting for the status upload to finish."));
+    QEventLoop loop;
+    connect(m_statusUpload, &RemoteUpload::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(StatusUploadWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

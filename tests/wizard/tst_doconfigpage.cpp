@@ -279,8 +279,8 @@ private slots:
         QTest::newRow("11.10 TLS;PEAP") << "11.10" << QByteArray("TLS;PEAP") << false;
     }
 
-    // The EAP setting is only read here: an unknown section keeps the worker
-    // from acting on it.
+    // A setting that stays wrong in section 0 keeps the worker from writing
+    // the connection of section 1.
     void tlsRefusal()
     {
         QFETCH(QString, release);
@@ -289,7 +289,8 @@ private slots:
 
         Item item;
         item.attributes = "migration_behavior=\"0\" completion_behavior=\"1\"";
-        item.sections = "<section id=\"1\"><setting id=\"40013\"><additional_value>" + eap
+        item.sections = "<section id=\"0\"><setting id=\"40040\"><required_value>0</required_value></setting>"
+                        "</section><section id=\"1\"><setting id=\"40013\"><additional_value>" + eap
                         + "</additional_value></setting></section>";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1"), release));

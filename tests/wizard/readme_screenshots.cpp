@@ -1,7 +1,7 @@
 // Takes the README's screenshots of pages 0, 9 and 13 with the wizard driver,
 // on a fixture configuration that no network of this machine fits:
 //
-//   tests/support/with-nm-double --generation 0.8 -- tests/config/run-from-temp-copy --
+//   tests/support/with-nm-double --generation 0.8 -- tests/support/run-from-temp-copy --
 //       build/tests/wizard/bh_readme_screenshots docs/screenshots     (one line)
 #include "TestMainWindow.h"
 #include "WizardDriver.h"

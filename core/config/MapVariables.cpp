@@ -15,6 +15,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 #include <QtDebug>
 
 #include <functional>
@@ -102,8 +103,12 @@ MapVariables::MapVariables(Configuration *configuration, XMLConfigParser *parser
 {
 }
 
-QString MapVariables::map(QString text)
+QString MapVariables::map(QString text, Values values)
 {
+    const auto insert = [values](const QString &value) {
+        return values == Values::PercentEncoded ? QString::fromLatin1(QUrl::toPercentEncoding(value)) : value;
+    };
+
     text.replace(QLatin1String("\\\\"), QLatin1String("\n"));
 
     // These fill the session state on every call, whatever the text holds.
@@ -153,16 +158,19 @@ QString MapVariables::map(QString text)
     for (const auto &variable : variables) {
         const QLatin1String token(variable.first);
         if (text.contains(token))
-            text.replace(token, variable.second());
+            text.replace(token, insert(variable.second()));
     }
 
     // A live value is expanded again when it holds a token; a value that holds
     // its own token would do so for ever, so the chain is cut off.
+    // An encoded value holds no token, so there it ends after one step.
     int listedExpansions = 0;
     while (text.contains(SettingStart)) {
-        if (listedId(firstSettingToken(text).idText) >= 0 && ++listedExpansions > MaxSettingExpansions)
+        const int id = listedId(firstSettingToken(text).idText);
+        if (id >= 0 && ++listedExpansions > MaxSettingExpansions)
             break;
-        text = mapSetting(text);
+        const QString mapped = mapSetting(text);
+        text = id >= 0 ? insert(mapped) : mapped;
     }
     return text;
 }

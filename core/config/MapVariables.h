@@ -22,7 +22,14 @@ public:
     // Reads /etc/hostname below another root directory; tests use it.
     MapVariables(Configuration *configuration, XMLConfigParser *parser, Logger *logger, const QString &systemRoot);
 
-    QString map(QString text);
+    // How inserted values are written. PercentEncoded is for texts that become
+    // URL queries or form data: each value is percent-encoded (RFC 3986
+    // unreserved characters kept) so that "&", "=", "+" or "%" in a user name
+    // or password arrive as typed; the text around the variables is the
+    // administrator's and stays as it is.
+    enum class Values { AsIs, PercentEncoded };
+
+    QString map(QString text, Values values = Values::AsIs);
     // Handles the first "${SETTING_" token: an unlisted one is removed, a
     // listed one turns the whole text into its value.
     QString mapSetting(const QString &text);

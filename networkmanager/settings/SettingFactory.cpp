@@ -22,15 +22,14 @@
 #include "networkmanager/settings/NetworkManagerManagesIntSetting.h"
 #include "networkmanager/settings/NetworkManagerWirelessEnabledSetting.h"
 #include "networkmanager/settings/NetworkManagerWirelessHWEnabledSetting.h"
+#include "server/GenerateClientCert.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-// Every id a profile may use. The classes of the desktop and server settings
-// (interfaces file, processes, clock, proxies, client certificate) are built
-// here once they exist; until then their ids build only what is available.
+// Every id a profile may use.
 constexpr std::array<int, 19> KnownIds = {40012, 40013, 40014, 40015, 40019, 40025, 40038,
                                           40039, 40040, 40041, 40042, 40043, 40046, 61302,
                                           61306, 80004, 80020, 80024, 80028};
@@ -100,6 +99,9 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
     case 61302:
         settings.push_back(make<LinuxTrustedRootCASetting>(context));
         break;
+    case 61306:
+        settings.push_back(make<GenerateClientCert>(context));
+        break;
     case 80004:
         // The process check never uses the connection being written.
         settings.push_back(std::make_unique<ProcessStateSetting>(context.setting, context.logger, context.parser,
@@ -119,7 +121,6 @@ SettingFactory::SettingList SettingFactory::build(int id, const Context &context
         settings.push_back(make<UbuntuProxy>(context));
         break;
     default:
-        // 61306 has no class yet.
         break;
     }
     return settings;

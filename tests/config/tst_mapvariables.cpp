@@ -70,6 +70,8 @@ private slots:
     void noLiveConnection();
     void settingChains();
     void managerSettings();
+    void percentEncodedValues_data();
+    void percentEncodedValues();
 
 private:
     QString map(const QString &text);
@@ -294,6 +296,36 @@ void TestMapVariables::managerSettings()
     QCOMPARE(map(QStringLiteral("${SETTING_40039}")), QStringLiteral("0"));
     QCOMPARE(map(QStringLiteral("${SETTING_40040}")), QStringLiteral("0"));
     proxy.Sleep(false).waitForFinished();
+}
+
+// Form data and queries: inserted values are encoded, so they can neither add
+// fields nor be expanded again; the administrator's text is left alone.
+void TestMapVariables::percentEncodedValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("form fields") << "u=${USER_NAME}&p=${PASSWORD}&os=${OS}" << "a+b&c=d e%"
+                                 << "u=a%2Bb%26c%3Dd%20e%25&p=s3cret&os=Ubuntu";
+    QTest::newRow("unreserved and UTF-8") << "u=${USER_NAME}" << "Az09-._~/é" << "u=Az09-._~%2F%C3%A9";
+    QTest::newRow("template text kept") << "a=%41+b&${USER_NAME}=?" << "x" << "a=%41+b&x=?";
+    QTest::newRow("value with a later token") << "u=${USER_NAME}" << "${PASSWORD}" << "u=%24%7BPASSWORD%7D";
+    QTest::newRow("live value") << "${SETTING_40015}" << "x" << "anon";
+    QTest::newRow("live value with a token") << "${SETTING_40043}" << "x" << "Enc%20%24%7BSETTING_40043%7D";
+}
+
+void TestMapVariables::percentEncodedValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, userName);
+    QFETCH(QString, expected);
+    static const QString loopDevice = deviceWithLiveConnection(
+        QStringLiteral("mvencoded"), wirelessConnection("Enc ${SETTING_40043}", "Enc"));
+    m_configuration->setDevicePath(QTest::currentDataTag() == QLatin1String("live value") ? m_liveDevice : loopDevice);
+    m_configuration->setUserName(userName);
+    MapVariables variables(m_configuration.get(), &m_config->document, &m_config->logger, m_root.path());
+    QCOMPARE(variables.map(text, MapVariables::Values::PercentEncoded), expected);
 }
 
 int main(int argc, char **argv)

@@ -102,6 +102,16 @@ void LocalHttpServer::setResponses(const QString &path, const QList<Response> &r
     writeScript();
 }
 
+void LocalHttpServer::setSigning(const QString &path, const QString &caCertificate, const QString &caKey,
+                                 bool pkcs7)
+{
+    if (caCertificate.isEmpty())
+        m_signing.remove(path);
+    else
+        m_signing.insert(path, QJsonObject{{"ca", caCertificate}, {"key", caKey}, {"pkcs7", pkcs7}});
+    writeScript();
+}
+
 // The server reads the script on every request; a new generation restarts its
 // per-path sequences.
 void LocalHttpServer::writeScript()
@@ -115,7 +125,11 @@ void LocalHttpServer::writeScript()
     }
     QSaveFile file(m_dir.filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{"generation", ++m_generation}, {"paths", paths}}).toJson());
+        QJsonObject signing;
+        for (auto it = m_signing.cbegin(); it != m_signing.cend(); ++it)
+            signing.insert(it.key(), it.value());
+        file.write(QJsonDocument(QJsonObject{{"generation", ++m_generation}, {"paths", paths}, {"signing", signing}})
+                       .toJson());
         file.commit();
     }
 }

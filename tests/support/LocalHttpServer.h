@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -64,6 +65,12 @@ public:
     // paths answer 404.
     void setResponses(const QString &path, const QList<Response> &responses);
     void setResponse(const QString &path, const Response &response) { setResponses(path, {response}); }
+    // Plays an enrollment server on the path: every 200 answer there gets the
+    // client certificate for the request's form field "csr" appended to its
+    // body, signed by this CA (certificate and key files), as PEM or as a
+    // PKCS#7 block that also holds the CA's certificate; a request without a
+    // certificate request is answered 400. An empty CA path stops it.
+    void setSigning(const QString &path, const QString &caCertificate, const QString &caKey, bool pkcs7 = false);
 
     // The bytes of each complete request received so far, in order.
     QList<QByteArray> requests() const;
@@ -85,4 +92,5 @@ private:
     bool m_tls = false;
     int m_generation = 0;
     QMap<QString, QList<Response>> m_script;
+    QMap<QString, QJsonObject> m_signing;
 };

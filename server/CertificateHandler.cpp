@@ -1,0 +1,175 @@
+#include "server/CertificateHandler.h"
+
+#include "core/Logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char ConfigFile[] = "cert.cfg";
+const char KeyFile[] = "user.key";
+const char CsrFile[] = "user.csr";
+
+// openssl's configuration syntax: "\" escapes, "$" expands a variable, "#"
+// starts a comment and quotes delimit. A line break would start a new line,
+// that is a new setting or section, so it is dropped.
+QString configValue(const QString &name)
+{
+    QString value;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        if (QStringLiteral("\\$#\"'").contains(c))
+            value += QLatin1Char('\\');
+        value += c;
+    }
+    return value;
+}
+
+} // namespace
+
+CertificateHandler::CertificateHandler(Logger *logger)
+    : m_csrGenerated(false), m_logger(logger)
+{
+    const QByteArray home = qgetenv("HOME");
+    m_homeDir = home.isNull() ? QStringLiteral("/") : QFile::decodeName(home);
+    createCertDir();
+}
+
+CertificateHandler::~CertificateHandler()
+{
+    removeWorkingFiles();
+}
+
+void CertificateHandler::createCertDir()
+{
+    m_certDir = m_homeDir + QStringLiteral("/.certificates");
+    if (QFileInfo(m_certDir).isDir())
+        return;
+    if (::mkdir(QFile::encodeName(m_certDir).constData(), 0700) != 0)
+        m_logger->log(QStringLiteral("Unable to create user certificates directory!"));
+}
+
+QString CertificateHandler::makeCertConfigText(const QString &name)
+{
+    // openssl trims the value; one that would be empty gets the default name.
+    QString value = configValue(name);
+    if (value.trimmed().isEmpty())
+        value = QStringLiteral("USER");
+    return QStringLiteral("RANDFILE=$ENV::HOME/.rnd\n"
+                          "[req]\n"
+                          "default_bits = 2048\n"
+                          "distinguished_name = req_distinguished_name\n"
+                          "prompt = no\n"
+                          "\n"
+                          "[ req_distinguished_name ]\n"
+                          "CN = ")
+           + value + QLatin1Char('\n');
+}
+
+bool CertificateHandler::generateCsr(const QString &name)
+{
+    if (m_csrGenerated) {
+        m_logger->log(QStringLiteral("Already have a CSR generated, returning true."));
+        return true;
+    }
+    if (!writeCertConfig(name))
+        return false;
+    // A half-made key must not stay behind a failed attempt.
+    if (!runOpenSslReq() || !checkCsrFiles()) {
+        removeWorkingFiles();
+        return false;
+    }
+    m_csrGenerated = true;
+    return true;
+}
+
+bool CertificateHandler::writeCertConfig(const QString &name)
+{
+    QFile file(workingFile(ConfigFile));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(makeCertConfigText(name).toUtf8()) < 0) {
+        m_logger->log(QStringLiteral("Unable to create the CSR creation configuration file.  Is your ") + m_certDir
+                      + QStringLiteral(" directory writable?"));
+        return false;
+    }
+    return true;
+}
+
+// The key openssl writes is the user's secret: the child's umask makes every
+// file it creates owner-only, whatever the session's umask is.
+bool CertificateHandler::runOpenSslReq()
+{
+    QProcess openssl;
+    openssl.setStandardInputFile(QProcess::nullDevice());
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.setChildProcessModifier([] { ::umask(077); });
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-nodes"), QStringLiteral("-new"), QStringLiteral("-keyout"),
+                   workingFile(KeyFile), QStringLiteral("-out"), workingFile(CsrFile), QStringLiteral("-days"),
+                   QStringLiteral("365"), QStringLiteral("-config"), workingFile(ConfigFile)});
+    const bool ran = openssl.waitForStarted(-1) && openssl.waitForFinished(-1)
+                     && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    if (!ran)
+        m_logger->log(QStringLiteral("Unable to generate CSR by calling OpenSSL.  Does OpenSSL exist?  Is ") + m_certDir
+                      + QStringLiteral(" writable?"));
+    return ran;
+}
+
+bool CertificateHandler::checkCsrFiles()
+{
+    if (!QFileInfo(workingFile(CsrFile)).isReadable()) {
+        m_logger->log(QStringLiteral("user.csr file was not created by OpenSSL!!"));
+        return false;
+    }
+    if (!QFileInfo(workingFile(KeyFile)).isReadable()) {
+        m_logger->log(QStringLiteral("user.key file was not created by OpenSSL!!"));
+        return false;
+    }
+    return true;
+}
+
+QString CertificateHandler::getCsr()
+{
+    return readWorkingFile(CsrFile,
+                           "Unable to return the CSR data.  A CSR hasn't been created yet!  (Did you call generateCsr()?)",
+                           "Unable to open the CSR data file!");
+}
+
+QString CertificateHandler::getPrivateKey()
+{
+    return readWorkingFile(KeyFile,
+                           "Unable to return the key data.  A CSR hasn't been created yet!  (Did you call generateCsr()?)",
+                           "Unable to open the key data file!");
+}
+
+QString CertificateHandler::readWorkingFile(const char *name, const char *notMadeMessage,
+                                            const char *unreadableMessage)
+{
+    if (!m_csrGenerated) {
+        m_logger->log(QString::fromLatin1(notMadeMessage));
+        return QString();
+    }
+    QFile file(workingFile(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_logger->log(QString::fromLatin1(unreadableMessage));
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void CertificateHandler::removeWorkingFiles()
+{
+    for (const char *name : {KeyFile, CsrFile, ConfigFile})
+        QFile::remove(workingFile(name));
+}
+
+QString CertificateHandler::workingFile(const char *name) const
+{
+    return m_certDir + QLatin1Char('/') + QLatin1String(name);
+}

@@ -1,0 +1,329 @@
+#include "server/GenerateClientCert.h"
+
+#include "core/Logger.h"
+#include "core/config/ConfigProfile.h"
+#include "core/config/ConfigSetting.h"
+#include "core/config/Configuration.h"
+#include "core/config/MapVariables.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "server/AdaptCertificates.h"
+#include "server/CertificateHandler.h"
+#include "server/Http.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether the server answered, so that the HTTP status decides. The network
+// layer also reports an error status (4xx, 5xx) as an error code of its own;
+// that is still the server's answer, not a network failure.
+bool isHttpAnswer(int error, int status)
+{
+    return error == QNetworkReply::NoError || error == QNetworkReply::TemporaryNetworkFailureError || status > 0;
+}
+
+} // namespace
+
+GenerateClientCert::GenerateClientCert(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
+                                       Configuration *configuration, ConnectionSettings *connectionSettings)
+    : GenerateClientCert(setting, logger, parser, configuration, connectionSettings, Timing())
+{
+}
+
+GenerateClientCert::GenerateClientCert(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
+                                       Configuration *configuration, ConnectionSettings *connectionSettings,
+                                       const Timing &timing)
+    : SettingsBase(setting, logger, parser, configuration, connectionSettings),
+      m_timing(timing),
+      m_retryCount(0),
+      m_errorCode(-1),
+      m_retryRequested(false)
+{
+}
+
+GenerateClientCert::~GenerateClientCert() = default;
+
+bool GenerateClientCert::check()
+{
+    return !m_configuration->m_clientCertificatePath.isEmpty() && !m_configuration->m_privateKeyPath.isEmpty();
+}
+
+// An unknown network error is tried again, three times at most, each time
+// with a new key, request and client.
+void GenerateClientCert::fix()
+{
+    for (;;) {
+        m_retryRequested = false;
+        requestCertificate();
+        // The working files hold the clear-text key: they go on every path.
+        m_certHandler.reset();
+        m_certificates.reset();
+        if (!m_retryRequested)
+            return;
+        QThread::msleep(m_timing.retryPauseMs);
+    }
+}
+
+bool GenerateClientCert::canFix()
+{
+    return true;
+}
+
+int GenerateClientCert::getErrorCode()
+{
+    return m_errorCode;
+}
+
+QString GenerateClientCert::getErrorText()
+{
+    return m_errorText;
+}
+
+QString GenerateClientCert::certificateFileStem(const QString &networkName)
+{
+    QString stem = networkName;
+    stem.replace(QLatin1Char(' '), QLatin1Char('_'));
+    stem.remove(QLatin1Char('/'));
+    stem.remove(QChar(0));
+    return stem;
+}
+
+void GenerateClientCert::requestCertificate()
+{
+    const NetworkItem item = m_parser->getNetworkItem(m_configuration->getNetworkIndex());
+    const ConfigProfile profile = item.getProfile(m_configuration->getProfileIndex());
+    if (profile.getShowPreCreds() == 0 && m_configuration->getUserName().isEmpty())
+        m_configuration->setUserName(item.getDefaultUsername());
+
+    m_certHandler = std::make_unique<CertificateHandler>(m_logger);
+    if (!m_certHandler->generateCsr(m_configuration->getUserName())) {
+        fail(QStringLiteral("Unable to generate a CSR to be signed."),
+             QStringLiteral("Couldn't generate certificate signing request.  Do you have rights to write to /tmp?"));
+        return;
+    }
+    m_certDir = m_certHandler->certificateDirectory();
+
+    const QStringList pieces = m_setting->getUnenforcedValue().split(QLatin1Char('?'));
+    const QString url = pieces.first();
+    m_logger->log(QStringLiteral("URL : ") + url);
+    QString data;
+    if (pieces.size() >= 2) {
+        m_logger->log(QStringLiteral("Params : ") + pieces.at(1));
+        data = formData(pieces.at(1));
+    }
+
+    m_http = std::make_unique<Http>(m_logger);
+    m_http->setCallback(this);
+    m_http->setTimeout(m_timing.requestTimeoutMs);
+    m_logger->log(profile.getShowPreCreds() != 0 ? QStringLiteral("Starting HTTP session from precreds.")
+                                                 : QStringLiteral("Starting HTTP session."));
+    if (!m_http->postWithCredentialsAndWait(url, data, m_configuration->getUserName(),
+                                            m_configuration->getPassword())) {
+        m_logger->log(QStringLiteral("Unable to start an http session!"));
+        m_errorText = QStringLiteral("Unable to initiate an HTTP session.");
+        m_errorCode = 4;
+    }
+}
+
+// Variables are expanded (their values encoded) before the request text goes
+// in, so nothing in the request is ever read as a variable.
+QString GenerateClientCert::formData(const QString &parameters)
+{
+    MapVariables variables(m_configuration, m_parser, m_logger);
+    QString data = variables.map(parameters, MapVariables::Values::PercentEncoded);
+    data.replace(QLatin1String("${CSR}"), QString::fromLatin1(QUrl::toPercentEncoding(m_certHandler->getCsr())));
+    return data;
+}
+
+void GenerateClientCert::httpSessionDone()
+{
+    const QString body = m_http->getResult();
+    const int status = m_http->getStatusCode();
+    const QString reason = m_http->getReasonPhrase();
+    const int error = m_http->getNetworkError();
+    m_logger->log(QStringLiteral("(GenerateClientCert) HTTP session completed."));
+
+    if (!isHttpAnswer(error, status)) {
+        m_logger->log(QStringLiteral("With an error."));
+        m_errorText = networkErrorText(error);
+        m_logger->log(QStringLiteral("Internal error : ") + m_errorText + QStringLiteral(" (")
+                      + QString::number(error) + QLatin1Char(')'));
+        m_logger->log(QStringLiteral("Result String : ") + reason);
+        m_logger->log(QStringLiteral("Error String : ") + m_http->getErrorString());
+        if (error == QNetworkReply::UnknownNetworkError && m_retryCount <= 2) {
+            ++m_retryCount;
+            m_retryRequested = true;
+        } else {
+            m_errorCode = 4;
+        }
+        return;
+    }
+
+    if (status != 200) {
+        if (!body.isEmpty())
+            m_logger->log(QStringLiteral("Data : ") + body);
+        m_logger->log(QStringLiteral("Failed to get certificate request signed!"));
+        m_errorText = m_http->getErrorString();
+        if (m_errorText.isEmpty())
+            m_errorText = QStringLiteral("%1  (%2).").arg(reason).arg(status);
+        m_logger->log(QStringLiteral("Last Error : ") + m_errorText);
+        m_logger->log(QStringLiteral("Set return to creds page."));
+        m_errorCode = 4;
+        return;
+    }
+
+    m_certificates = std::make_unique<AdaptCertificates>(m_logger, m_certDir);
+    m_certificates->setPrivateKey(m_certHandler->getPrivateKey());
+    m_certHandler.reset();
+
+    const QString identity = m_certificates->getIdentity(body);
+    if (!identity.isEmpty()) {
+        m_logger->log(QStringLiteral("User id set from server tags."));
+        m_configuration->setUserName(identity);
+    }
+    if (body.contains(QLatin1String("-----BEGIN PKCS7-----")))
+        m_certificates->addPkcs7Certificates(body);
+    else
+        m_certificates->addPemCertificates(body);
+
+    storeCertificate();
+    m_certificates.reset();
+    if (check())
+        m_logger->log(QStringLiteral("Finished getting certificate successfully!"));
+}
+
+// The key is written owner-only and only in encrypted form survives: any
+// failure after it was written removes it.
+void GenerateClientCert::storeCertificate()
+{
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        fail(QStringLiteral("Unable to get users home directory!"), QStringLiteral("Unable to determine your home directory."));
+        return;
+    }
+    const QString directory = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.certificates");
+    if (::mkdir(QFile::encodeName(directory).constData(), 0700) != 0 && errno != EEXIST) {
+        fail(QStringLiteral("Failed to create directory for certificates!"),
+             QStringLiteral("Unable to create the directory to store your certificates."));
+        return;
+    }
+
+    const QString stem = certificateFileStem(m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getName());
+    if (stem.isEmpty())
+        m_logger->log(QStringLiteral("WARNING : Unable to determine the connection name at this point in the "
+                                     "program.  The new certificate may overwrite an older one!!!"));
+    const QString base = directory + QLatin1Char('/') + (stem.isEmpty() ? QStringLiteral("connectionUserCertificate") : stem);
+    const QString pemPath = base + QStringLiteral(".pem");
+    const QString derPath = base + QStringLiteral(".der");
+    const QString keyPath = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
+
+    if (!writeFile(pemPath, m_certificates->getCertificate(m_certificates->findUserCertificate()), false)) {
+        fail(QStringLiteral("Unable to create the certificate file."), QStringLiteral("Unable to create the user certificate file."));
+        return;
+    }
+    if (!writeFile(keyPath, m_certificates->getPrivateKey(), true)) {
+        QFile::remove(keyPath);
+        fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
+        return;
+    }
+
+    const QStringList toDer = {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
+                               QStringLiteral("-in"), pemPath, QStringLiteral("-outform"), QStringLiteral("DER"),
+                               QStringLiteral("-out"), derPath};
+    m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
+    if (!runOpenssl(toDer)) {
+        QFile::remove(keyPath);
+        fail(QStringLiteral("Unable to convert certificate to DER format."),
+             QStringLiteral("Unable to convert the user certificate to DER format."));
+        return;
+    }
+
+    const QString password = m_connectionSettings->getPrivateKeyPassword();
+    m_logger->addMask(password, QStringLiteral("[Password Removed]"));
+    m_configuration->m_privateKeyPassword = password;
+
+    // The password goes through standard input, never on the command line.
+    const QStringList encrypt = {QStringLiteral("rsa"), QStringLiteral("-in"), keyPath, QStringLiteral("-out"),
+                                 keyPath, QStringLiteral("-des3"), QStringLiteral("-passout"), QStringLiteral("stdin")};
+    m_logger->log(QStringLiteral("Running : openssl ") + encrypt.join(QLatin1Char(' ')));
+    if (!runOpenssl(encrypt, password.toUtf8() + '\n')) {
+        QFile::remove(keyPath);
+        fail(QStringLiteral("Unable to encrypt private key!"), QStringLiteral("Unable to encrypt the private key!"));
+        return;
+    }
+
+    m_connectionSettings->m_clientCert = derPath;
+    m_configuration->m_clientCertificatePath = derPath;
+    m_connectionSettings->m_privateKey = keyPath;
+    m_configuration->m_privateKeyPath = keyPath;
+}
+
+// An owner-only file is made anew, so that an older file's mode cannot carry over.
+bool GenerateClientCert::writeFile(const QString &path, const QString &text, bool ownerOnly)
+{
+    QFile file(path);
+    if (ownerOnly) {
+        QFile::remove(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return file.write(text.toUtf8()) >= 0 && file.flush();
+}
+
+bool GenerateClientCert::runOpenssl(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess openssl;
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.setChildProcessModifier([] { ::umask(077); });
+    if (input.isEmpty())
+        openssl.setStandardInputFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForStarted(-1))
+        return false;
+    if (!input.isEmpty()) {
+        openssl.write(input);
+        openssl.closeWriteChannel();
+    }
+    return openssl.waitForFinished(-1) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+void GenerateClientCert::fail(const QString &logLine, const QString &errorText)
+{
+    m_logger->log(logLine);
+    m_errorText = errorText;
+    m_errorCode = 4;
+}
+
+// Texts by the meaning of the client's network error codes.
+QString GenerateClientCert::networkErrorText(int error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The host name lookup failed.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The server refused the connection.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection unexpectedly.");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server sent an invalid response header.");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("The web server requires authentication to complete the request.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy authentication is required.");
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("An unknown network-related error was detected.");
+    default:
+        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
+    }
+}

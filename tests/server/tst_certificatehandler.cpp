@@ -1,0 +1,160 @@
+// The certificate request with the real openssl command, in a temporary home:
+// the subject a user name becomes (nothing it holds may add a line to the
+// request configuration), the owner-only key, the working files' lifetime, and
+// the failures when openssl cannot be run.
+
+#include "core/Logger.h"
+#include "server/CertificateHandler.h"
+#include "support/StandInCommands.h"
+#include "support/TestCa.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class TestCertificateHandler : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_home = nullptr;
+    QByteArray m_savedHome;
+    std::unique_ptr<Logger> m_logger;
+
+    QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
+    QString workFile(const char *name) const { return certDir() + QLatin1Char('/') + QLatin1String(name); }
+    bool logged(const QString &line) const { return m_logger->getLines().contains(line); }
+
+private slots:
+    void initTestCase() { m_savedHome = qgetenv("HOME"); }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toLocal8Bit());
+        m_logger = std::make_unique<Logger>(m_home->filePath(QStringLiteral("test.log")));
+    }
+
+    void cleanup()
+    {
+        m_logger.reset();
+        qputenv("HOME", m_savedHome);
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    // The name is the request's only subject field, whatever characters it holds.
+    void subject_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("empty") << QString() << "subject=CN=USER";
+        QTest::newRow("plain") << "alice" << "subject=CN=alice";
+        QTest::newRow("only a line break") << "\n" << "subject=CN=USER";
+        QTest::newRow("injected section") << "bob\n[req]\nprompt = yes\r\nO = Evil"
+                                          << "subject=CN=bob[req]prompt = yesO = Evil";
+        QTest::newRow("config syntax") << "a\\b $HOME #c \"d\" 'e'" << "subject=CN=a\\b $HOME #c \"d\" 'e'";
+        QTest::newRow("variable") << "${ENV::HOME}" << "subject=CN=${ENV::HOME}";
+    }
+
+    void subject()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, subject);
+        CertificateHandler handler(m_logger.get());
+        QVERIFY2(handler.generateCsr(name), qPrintable(m_logger->getLines().join('\n')));
+        QCOMPARE(TestCa::subjectOf(handler.getCsr().toUtf8(), true), subject);
+    }
+
+    void keyIsOwnerOnlyAndFilesLiveWithTheHandler()
+    {
+        ::umask(022);
+        QString key;
+        {
+            CertificateHandler handler(m_logger.get());
+            QCOMPARE(handler.certificateDirectory(), certDir());
+            QVERIFY(handler.generateCsr(QStringLiteral("alice")));
+            struct stat status;
+            QCOMPARE(::stat(QFile::encodeName(workFile("user.key")).constData(), &status), 0);
+            QCOMPARE(status.st_mode & 0777, mode_t(0600));
+            key = handler.getPrivateKey();
+            QVERIFY(key.startsWith(QLatin1String("-----BEGIN PRIVATE KEY-----")));
+            QVERIFY(handler.getCsr().startsWith(QLatin1String("-----BEGIN CERTIFICATE REQUEST-----")));
+            QCOMPARE(QString::fromLatin1(readFile(workFile("user.key"))), key);
+        }
+        for (const char *name : {"user.key", "user.csr", "cert.cfg"})
+            QVERIFY2(!QFile::exists(workFile(name)), name);
+    }
+
+    // The second request reuses the first one's files: nothing is run again.
+    void secondRequestRunsNothing()
+    {
+        CertificateHandler handler(m_logger.get());
+        QVERIFY(handler.generateCsr(QStringLiteral("alice")));
+        const QString csr = handler.getCsr();
+        StandInCommands commands;
+        commands.addPrinting(QStringLiteral("openssl"), QByteArray(), 1);
+        QVERIFY(handler.generateCsr(QStringLiteral("bob")));
+        QVERIFY(logged(QStringLiteral("Already have a CSR generated, returning true.")));
+        QCOMPARE(handler.getCsr(), csr);
+    }
+
+    void nothingBeforeARequest()
+    {
+        CertificateHandler handler(m_logger.get());
+        QCOMPARE(handler.getCsr(), QString());
+        QCOMPARE(handler.getPrivateKey(), QString());
+        QVERIFY(logged(QStringLiteral(
+            "Unable to return the CSR data.  A CSR hasn't been created yet!  (Did you call generateCsr()?)")));
+    }
+
+    // Missing openssl, and an openssl that fails after writing a key: neither
+    // leaves a key behind, and the handler may try again.
+    void failedRunsLeaveNoKey_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("fails after the key") << QByteArray("for a; do [ \"$prev\" = -keyout ] && echo key >\"$a\"; "
+                                                           "prev=$a; done; exit 1");
+    }
+
+    void failedRunsLeaveNoKey()
+    {
+        QFETCH(QByteArray, script);
+        CertificateHandler handler(m_logger.get());
+        {
+            StandInCommands commands;
+            if (!script.isEmpty())
+                commands.add(QStringLiteral("openssl"), script);
+            commands.hideSystemCommands();
+            QVERIFY(!handler.generateCsr(QStringLiteral("alice")));
+        }
+        QVERIFY(logged(QStringLiteral("Unable to generate CSR by calling OpenSSL.  Does OpenSSL exist?  Is ")
+                       + certDir() + QStringLiteral(" writable?")));
+        QVERIFY(!QFile::exists(workFile("user.key")));
+        QVERIFY(handler.generateCsr(QStringLiteral("alice")));
+    }
+
+    // A home whose certificate directory cannot be made: the request fails
+    // with the configuration-file message.
+    void unwritableHome()
+    {
+        QFile blocker(certDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CertificateHandler handler(m_logger.get());
+        QVERIFY(logged(QStringLiteral("Unable to create user certificates directory!")));
+        QVERIFY(!handler.generateCsr(QStringLiteral("alice")));
+        QVERIFY(logged(QStringLiteral("Unable to create the CSR creation configuration file.  Is your ") + certDir()
+                       + QStringLiteral(" directory writable?")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCertificateHandler)
+#include "tst_certificatehandler.moc"

@@ -1,0 +1,282 @@
+// The client-certificate setting against a local enrollment server that signs
+// the posted request with a test CA: what is stored under ~/.certificates
+// (HOME is a temporary directory) for PEM and PKCS#7 answers and after a
+// login, what the post carries, and that no failure leaves a clear-text key
+// or the key's password anywhere.
+
+#include "core/Logger.h"
+#include "core/config/ConfigProfile.h"
+#include "core/config/ConfigSetting.h"
+#include "core/config/Configuration.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "server/GenerateClientCert.h"
+#include "support/LocalHttpServer.h"
+#include "support/StandInCommands.h"
+#include "support/TestCa.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString UserName = QStringLiteral("alice smith");
+const QString Password = QStringLiteral("p&ss=w+rd%");
+
+// One run of the setting as the settings worker makes it: check, fix, check.
+struct Enrollment
+{
+    Enrollment(const QString &networkName, const QString &enrollmentRequest, const QString &logPath)
+        : logger(logPath), parser(&logger), configuration(&logger)
+    {
+        NetworkItem item(&logger);
+        item.setName(networkName);
+        item.setDefaultUsername(QStringLiteral("preset-user"));
+        ConfigProfile profile(&logger);
+        profile.setShowPreCreds(1);
+        item.addProfile(profile);
+        parser.addNetworkItem(item);
+        configuration.setNetworkIndex(0);
+        configuration.setProfileIndex(0);
+        configuration.m_osName = QStringLiteral("Ubuntu");
+        configuration.m_osVersion = QStringLiteral("22.04");
+        configuration.setUserName(UserName);
+        configuration.setPassword(Password);
+        record.setUnenforcedValue(enrollmentRequest);
+    }
+
+    bool run()
+    {
+        GenerateClientCert::Timing timing;
+        timing.requestTimeoutMs = 1500;
+        timing.retryPauseMs = 10;
+        GenerateClientCert setting(&record, &logger, &parser, &configuration, &connection, timing);
+        if (setting.check())
+            return true;
+        setting.fix();
+        errorCode = setting.getErrorCode();
+        errorText = setting.getErrorText();
+        return setting.check();
+    }
+
+    QString log() { return logger.getLines().join(QLatin1Char('\n')); }
+
+    Logger logger;
+    XMLConfigParser parser;
+    Configuration configuration;
+    ConnectionSettings connection;
+    ConfigSetting record;
+    int errorCode = -1;
+    QString errorText;
+};
+
+QStringList filesBelow(const QString &directory)
+{
+    QStringList files;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(directory).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+LocalHttpServer::Response answer(int status, const QByteArray &body,
+                                 const QList<QPair<QByteArray, QByteArray>> &headers = {})
+{
+    LocalHttpServer::Response response;
+    response.status = status;
+    response.headers = headers;
+    response.body = body;
+    return response;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
+
+class TestGenerateClientCert : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestCa m_ca;
+    LocalHttpServer m_server;
+    QTemporaryDir *m_home = nullptr;
+    QByteArray m_savedHome;
+
+    QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
+    QString enrollmentRequest(const QString &form = QStringLiteral("user=${USER_NAME}&csr=${CSR}")) const
+    {
+        return m_server.url(QStringLiteral("/enroll")) + QLatin1Char('?') + form;
+    }
+    // A 200 answer of the enrollment path, which the server completes with the
+    // certificate it signs for the request.
+    LocalHttpServer::Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray())
+    {
+        m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), pkcs7);
+        return answer(200, before);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_ca.isValid());
+        QVERIFY(m_server.start());
+        m_savedHome = qgetenv("HOME");
+    }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toLocal8Bit());
+    }
+
+    void cleanup()
+    {
+        qputenv("HOME", m_savedHome);
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    // The certificate the CA signed for the user, the encrypted key and the
+    // DER form, where the connection writer finds them.
+    void storesCertificateAndEncryptedKey_data()
+    {
+        QTest::addColumn<QString>("networkName");
+        QTest::addColumn<bool>("pkcs7");
+        QTest::addColumn<bool>("loginFirst");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("keyName");
+        QTest::newRow("PEM") << "Campus Net" << false << false << "Campus_Net" << "Campus_NetKey.pem";
+        QTest::newRow("PKCS#7 with the CA") << "Campus Net" << true << false << "Campus_Net" << "Campus_NetKey.pem";
+        QTest::newRow("after a login") << "Lab/../Net" << false << true << "Lab..Net" << "Lab..NetKey.pem";
+        QTest::newRow("no network name") << "" << false << false << "connectionUserCertificate"
+                                         << "connectionUserCertificate.key";
+    }
+
+    void storesCertificateAndEncryptedKey()
+    {
+        QFETCH(QString, networkName);
+        QFETCH(bool, pkcs7);
+        QFETCH(bool, loginFirst);
+        QFETCH(QString, stem);
+        QFETCH(QString, keyName);
+
+        QList<LocalHttpServer::Response> answers;
+        if (loginFirst)
+            answers.append(answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}));
+        answers.append(signedAnswer(pkcs7));
+        m_server.setResponses(QStringLiteral("/enroll"), answers);
+        const int requestsBefore = m_server.requests().size();
+
+        Enrollment enrollment(networkName, enrollmentRequest(), m_home->filePath(QStringLiteral("run.log")));
+        QVERIFY2(enrollment.run(), qPrintable(enrollment.log()));
+
+        const QString pem = certDir() + QLatin1Char('/') + stem + QStringLiteral(".pem");
+        const QString der = certDir() + QLatin1Char('/') + stem + QStringLiteral(".der");
+        const QString key = certDir() + QLatin1Char('/') + keyName;
+        QStringList stored{QFileInfo(der).fileName(), QFileInfo(key).fileName(), QFileInfo(pem).fileName()};
+        stored.sort();
+        QCOMPARE(filesBelow(certDir()), stored);
+        QCOMPARE(TestCa::subjectOf(readFile(pem), false), QStringLiteral("subject=CN=") + UserName);
+        QByteArray derFromPem;
+        QVERIFY(TestCa::runOpenssl({"x509", "-outform", "DER"}, readFile(pem), &derFromPem));
+        QCOMPARE(readFile(der), derFromPem);
+
+        const QString password = enrollment.configuration.m_privateKeyPassword;
+        QCOMPARE(password.size(), 32);
+        QCOMPARE(password, enrollment.connection.getPrivateKeyPassword());
+        QCOMPARE(modeOf(key), mode_t(0600));
+        QVERIFY(readFile(key).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+        QVERIFY(TestCa::runOpenssl({"pkey", "-in", key, "-passin", "pass:" + password, "-noout"}));
+
+        QCOMPARE(enrollment.configuration.m_clientCertificatePath, der);
+        QCOMPARE(enrollment.connection.m_clientCert, der);
+        QCOMPARE(enrollment.configuration.m_privateKeyPath, key);
+        QCOMPARE(enrollment.connection.m_privateKey, key);
+        QVERIFY(!enrollment.log().contains(password));
+        QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ") + key));
+
+        const QList<QByteArray> requests = m_server.requests().mid(requestsBefore);
+        QCOMPARE(requests.size(), loginFirst ? 2 : 1);
+        QVERIFY(requests.last().startsWith("POST /enroll HTTP/1.1"));
+        QCOMPARE(requests.last().contains("Authorization: Basic "
+                                          + (UserName + ':' + Password).toUtf8().toBase64()),
+                 loginFirst);
+        const QByteArray body = requests.last().mid(requests.last().indexOf("\r\n\r\n") + 4);
+        QVERIFY2(body.startsWith("user=alice%20smith&csr=-----BEGIN%20CERTIFICATE%20REQUEST-----%0A"), body);
+    }
+
+    // The server's identity replaces the user name before anything is stored.
+    void identityFromTheServer()
+    {
+        m_server.setResponse(QStringLiteral("/enroll"), signedAnswer(false, "<identity>a.smith</identity>\n"));
+        Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
+        QVERIFY2(enrollment.run(), qPrintable(enrollment.log()));
+        QCOMPARE(enrollment.configuration.getUserName(), QStringLiteral("a.smith"));
+        QVERIFY(enrollment.log().contains(QStringLiteral("User id set from server tags.")));
+    }
+
+    // Every failure: no certificate paths, error code 4, and not a byte of a
+    // clear-text key left below the home directory.
+    void failuresLeaveNoKey_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::addColumn<bool>("hideOpenssl");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("server error") << answer(500, "oops") << false << "Failed to get certificate request signed!";
+        QTest::newRow("silent server") << LocalHttpServer::Response::silence() << false << "With an error.";
+        QTest::newRow("no certificate") << answer(200, "<html>no</html>") << false
+                                        << "Unable to convert certificate to DER format.";
+        QTest::newRow("no openssl") << LocalHttpServer::Response{} << true << "Unable to generate a CSR to be signed.";
+    }
+
+    void failuresLeaveNoKey()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        QFETCH(bool, hideOpenssl);
+        QFETCH(QString, logLine);
+        m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
+        m_server.setResponse(QStringLiteral("/enroll"), response);
+        Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
+        {
+            StandInCommands commands;
+            if (hideOpenssl)
+                commands.hideSystemCommands();
+            QVERIFY(!enrollment.run());
+        }
+        QCOMPARE(enrollment.errorCode, 4);
+        QVERIFY2(enrollment.log().contains(logLine), qPrintable(enrollment.log()));
+        QVERIFY(enrollment.configuration.m_clientCertificatePath.isEmpty());
+        for (const QString &file : filesBelow(m_home->path()))
+            QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));
+    }
+
+    // Without "?" the whole value is the URL, fetched with the credentials.
+    void withoutFormDataTheUrlIsFetched()
+    {
+        m_server.setResponse(QStringLiteral("/enroll"), signedAnswer(false));
+        const int requestsBefore = m_server.requests().size();
+        Enrollment enrollment(QStringLiteral("Campus"), m_server.url(QStringLiteral("/enroll")), m_home->filePath("run.log"));
+        // A GET carries no certificate request: the server has nothing to sign.
+        QVERIFY(!enrollment.run());
+        QVERIFY(m_server.requests().at(requestsBefore).startsWith("GET /enroll HTTP/1.1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGenerateClientCert)
+#include "tst_generateclientcert.moc"

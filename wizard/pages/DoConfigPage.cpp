@@ -165,7 +165,8 @@ void DoConfigPage::startRegistration()
         log(QStringLiteral("Params : ") + pieces.at(1));
         // Only the inserted values are percent-encoded, so that a user name or
         // password holding "+ & % =" arrives as typed.
-        parameters = MapVariables(m_config, m_parser, m_logger).map(pieces.at(1), MapVariables::Values::PercentEncoded);
+        parameters = MapVariables(m_config, m_parser, m_logger)
+                         .map(pieces.at(1), MapVariables::Values::PercentEncoded);
     }
 
     if (m_registrationRequest)

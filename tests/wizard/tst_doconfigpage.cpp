@@ -193,6 +193,41 @@ private slots:
             QCOMPARE(window.configuration()->getNetworkIndex(), 1);
     }
 
+    // Migration behaviour 2 goes on to authentication only when NetworkManager
+    // knows an access point with the SSID the settings wrote.
+    void ssidScan_data()
+    {
+        QTest::addColumn<QStringList>("accessPoints"); // empty: the Ethernet device, which has none to list
+        QTest::addColumn<int>("nextPage");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("seen twice") << QStringList{"Campus", "Other", "Campus"} << 6 << "SSID name : Other";
+        QTest::newRow("not seen") << QStringList{"Other"} << 8 << "Will configure only...";
+        QTest::newRow("no access-point list") << QStringList() << 8 << "Error was : ";
+    }
+
+    void ssidScan()
+    {
+        QFETCH(QStringList, accessPoints);
+        QFETCH(int, nextPage);
+        QFETCH(QString, logLine);
+
+        QString device = m_device;
+        if (!accessPoints.isEmpty()) {
+            device = NmDouble::addWifiDevice(QStringLiteral("wlan%1").arg(m_runs), QStringLiteral("lo"), 100);
+            for (int i = 0; i < accessPoints.size(); ++i)
+                NmDouble::addAccessPoint(device, QStringLiteral("ap%1x%2").arg(m_runs).arg(i), accessPoints[i], 0x200);
+        }
+        Item item;
+        item.attributes = "migration_behavior=\"2\" completion_behavior=\"1\"";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document({item}), device, QStringLiteral("2")));
+        window.configuration()->m_ssid = QStringLiteral("Campus");
+        window.switchToPage(5);
+        QVERIFY(waitForLeaving(window));
+        QCOMPARE(window.pagesAfterStart().value(1), nextPage);
+        QVERIFY2(!window.logger()->getLines().filter(logLine).isEmpty(), qPrintable(logLine));
+    }
+
     // Only the values put into the parameters are percent-encoded; the URL
     // decides between GET and POST; the behaviour and the status decide
     // whether the page goes on or hands a text to the credentials page.

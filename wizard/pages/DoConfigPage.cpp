@@ -19,8 +19,6 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusReply>
 #include <QMessageBox>
 #include <QPointer>
 

@@ -42,6 +42,9 @@ public:
         return true;
     }
 
+    // Leaves the stand-in page 0 for the page, as the loading page would.
+    void goTo(int pageId) { standIn()->finish(pageId); }
+
     // The page ids made after page 0, in order.
     QList<int> pagesAfterStart() const { return madePages.mid(1); }
 };

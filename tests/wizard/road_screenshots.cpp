@@ -79,7 +79,7 @@ bool mainRoad(WizardDriver &driver, RoadWindow &window, const QString &configPat
         return fail("The configuration did not parse.");
     const QString device = addDevice(window, QStringLiteral("eth0"));
 
-    window.switchToPage(5);
+    window.goTo(5);
     driver.saveScreenshot(QStringLiteral("page-5"));
     if (!driver.waitForPanel(QStringLiteral("fixConfigPage"), 10000))
         return fail("No fix panel.");
@@ -109,7 +109,7 @@ bool failurePanel(WizardDriver &driver, RoadWindow &window, const QString &confi
                       QStringLiteral("1")))
         return fail("The configuration did not parse.");
     addDevice(window, QStringLiteral("eth1"));
-    window.switchToPage(6);
+    window.goTo(6);
     if (!driver.waitForPanel(QStringLiteral("attemptFailedPage"), 10000))
         return fail("No failure panel.");
     driver.saveScreenshot(QStringLiteral("panel-11-failed"));

@@ -139,7 +139,7 @@ private slots:
         QVERIFY(window.start(configPath(), document(network, "http://127.0.0.1/upload/post.php"), QString(),
                              QStringLiteral("1")));
         const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
-        window.switchToPage(6);
+        window.goTo(6);
         QCOMPARE(window.form()->authentication_status->text(), QStringLiteral("Attempting the 802.1X authentication..."));
         driveToAddress(device);
 
@@ -177,7 +177,7 @@ private slots:
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
         const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
-        window.switchToPage(6);
+        window.goTo(6);
         driveToAddress(device);
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 12; }, 10000));
 
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
         addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
         window.configuration()->m_usesPsk = usesPsk;
-        window.switchToPage(6);
+        window.goTo(6);
         QCOMPARE(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page), changeCredentials);
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
         QCOMPARE(window.form()->failure_label->text(), text);
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
         const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
         window.configuration()->m_ipRetryCount = 0;
-        window.switchToPage(6);
+        window.goTo(6);
         driveToAddress(device);
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
@@ -297,7 +297,7 @@ int interfaceGoneChild(int argc, char **argv)
                       QStringLiteral("1"), QStringLiteral("10.04")))
         return 1;
     const QString device = addDeviceWithConnection(window, QStringLiteral("gone0"), QStringLiteral("lo"));
-    window.switchToPage(6);
+    window.goTo(6);
     NmDouble::setDeviceState(device, 1);
     QTest::qWait(10000);
     return 2;

@@ -108,7 +108,7 @@ private slots:
 
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.switchToPage(5);
+        window.goTo(5);
         Ui::MainWindow *ui = window.form();
         QVERIFY(QTest::qWaitFor([&] { return ui->processStack->currentIndex() == 10; }, 10000));
 
@@ -182,7 +182,7 @@ private slots:
         items += nextItems;
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document(items), m_device, QStringLiteral("1")));
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(waitForLeaving(window));
 
         // A next item that goes to the configuration page makes a new one.
@@ -222,7 +222,7 @@ private slots:
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), device, QStringLiteral("2")));
         window.configuration()->m_ssid = QStringLiteral("Campus");
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(waitForLeaving(window));
         QCOMPARE(window.pagesAfterStart().value(1), nextPage);
         QVERIFY2(!window.logger()->getLines().filter(logLine).isEmpty(), qPrintable(logLine));
@@ -278,7 +278,7 @@ private slots:
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}, refusalOption), m_device, QStringLiteral("1")));
         window.configuration()->setUserName(QStringLiteral("a+b&c=%"));
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(waitForLeaving(window));
 
         QCOMPARE(server.requests().size(), 1);
@@ -296,7 +296,7 @@ private slots:
                     "<registration_behavior>1</registration_behavior>";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(waitForLeaving(window));
         QCOMPARE(window.currentPageId(), 4);
         QCOMPARE(window.standIn()->handedOver, QStringLiteral("Unable to contact the server."));
@@ -329,7 +329,7 @@ private slots:
                         + "</additional_value></setting></section>";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1"), release));
-        window.switchToPage(5);
+        window.goTo(5);
         if (refused) {
             QCOMPARE(window.currentPageId(), 13);
             return;
@@ -345,7 +345,7 @@ private slots:
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
         window.configuration()->m_updateCredentialsOnly = true;
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(QTest::qWaitFor(
             [&] { return !window.logger()->getLines().filter(QStringLiteral("Settings checks are complete.")).isEmpty(); },
             10000));
@@ -360,7 +360,7 @@ private slots:
         item.sections = "<section id=\"0\"><setting id=\"not-a-number\"/></section>";
         auto *window = new RoadWindow(logPath());
         QVERIFY(window->start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window->switchToPage(5);
+        window->goTo(5);
         QElapsedTimer timer;
         timer.start();
         delete window;
@@ -376,7 +376,7 @@ private slots:
         MessageBoxAnswerer boxes;
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.switchToPage(5);
+        window.goTo(5);
         QVERIFY(waitForLeaving(window));
         QCOMPARE(boxes.describe().trimmed(),
                  QStringLiteral("Error Converting String: Unable to convert the string in the setting ID to an "

@@ -65,7 +65,7 @@ class TestMainRoadRealNm : public QObject
             return false;
         window.configuration()->setUserName(env("BH_REALNM_EAP_USER"));
         window.configuration()->setPassword(password);
-        window.switchToPage(5);
+        window.goTo(5);
         return true;
     }
 

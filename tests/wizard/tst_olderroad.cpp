@@ -51,7 +51,7 @@ private slots:
         const QString device = NmDouble::addEthernetDevice(QStringLiteral("eth0"), QStringLiteral("lo"), 3);
         window.configuration()->setDevicePath(device);
 
-        window.switchToPage(5);
+        window.goTo(5);
         // The worker waits for the announcement, then looks the lists through itself.
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() != 5; }, 40000),
                  qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));

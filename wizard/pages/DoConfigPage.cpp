@@ -18,9 +18,11 @@
 #include "wizard/pages/WorkerHandOver.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -474,17 +476,19 @@ void DoConfigPage::retryButtonClicked()
 }
 
 // Whether NetworkManager currently knows an access point with the SSID the
-// settings wrote. No scan is asked for.
+// settings wrote. No scan is asked for. A plain message rather than a
+// QDBusInterface, whose introspected description Qt keeps for good.
 bool DoConfigPage::isSsidVisible()
 {
-    QDBusInterface wireless(NmDBus::NmService, m_config->getDevicePath(),
-                            QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
-                            QDBusConnection::systemBus());
-    if (!wireless.isValid()) {
+    static const QRegularExpression objectPath(QStringLiteral("^/([A-Za-z0-9_]+(/[A-Za-z0-9_]+)*)?$"));
+    const QString devicePath = m_config->getDevicePath();
+    if (!objectPath.match(devicePath).hasMatch()) {
         log(QStringLiteral("Query is not valid."));
         return false;
     }
-    const QDBusMessage reply = wireless.call(QStringLiteral("GetAccessPoints"));
+    const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        NmDBus::NmService, devicePath, QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
+        QStringLiteral("GetAccessPoints")));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         log(QStringLiteral("Didn't get an expected response from GetAccessPoints().  Will only configure.  (Type : ")
             + QString::number(reply.type()) + QStringLiteral(")\n"));

@@ -14,3 +14,9 @@ QString extractChecksumContent(const QString &fileText);
 
 // keyedDigest of the UTF-8 bytes of the content: 32 lower-case hexadecimal characters.
 QByteArray computeConfigChecksum(const QString &fileText);
+
+// The checksum of a configuration file from its bytes, read as the load reads
+// it: decoded as UTF-8 (a byte-order mark honoured), then as above. A UTF-8
+// file with a "<content>" marker, which is every file the signing tool writes,
+// is digested where it lies in one pass; anything else is decoded first.
+QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes);

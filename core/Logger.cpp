@@ -9,6 +9,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The file's 8-bit form: Latin-1, and one "?" for every other character, also
+// for one that the text holds as a surrogate pair.
+QByteArray latin1Line(const QString &line)
+{
+    QByteArray bytes;
+    bytes.reserve(line.size());
+    for (const uint codePoint : line.toUcs4())
+        bytes.append(codePoint <= 0xFF ? char(codePoint) : '?');
+    return bytes;
+}
+
+} // namespace
+
 Logger::Logger() : Logger(QString::fromLatin1(DefaultPath)) {}
 
 Logger::Logger(const QString &path)
@@ -57,7 +72,7 @@ void Logger::log(const QString &text)
     m_lines.append(line);
 
     if (m_file) {
-        const QByteArray bytes = line.toLatin1();
+        const QByteArray bytes = latin1Line(line);
         fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file);
         fputc('\n', m_file);
         fflush(m_file);

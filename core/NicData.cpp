@@ -49,8 +49,11 @@ NicData::NicData(Logger *logger) : m_logger(logger)
 
 NicData::~NicData() = default;
 
+// Every call reads the adapters afresh; what an earlier call found is dropped.
 void NicData::gather()
 {
+    m_adapters.clear();
+    m_current.reset();
     QByteArray output;
     if (!CommandCapture::run(QStringLiteral("lshw"), {QStringLiteral("-C"), QStringLiteral("network")},
                              CommandCapture::ErrorOutput::Discard, &output)) {

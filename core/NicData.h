@@ -24,6 +24,7 @@ public:
     explicit NicData(Logger *logger);
     ~NicData() override;
 
+    // Reads the adapters again, replacing the inventory.
     void gather();
     // Feeds the lister's output to parseLine, line by line.
     void readNetdataFile(const QByteArray &output);

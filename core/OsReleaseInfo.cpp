@@ -15,8 +15,10 @@ QByteArray unquoted(const QByteArray &value)
 
 } // namespace
 
-OsReleaseInfo::OsReleaseInfo(Logger *logger)
-    : OsReleaseInfo(logger, QString::fromLatin1(LsbReleasePath), QString::fromLatin1(OsReleasePath))
+OsReleaseInfo::OsReleaseInfo(Logger *logger) : OsReleaseInfo(logger, Files()) {}
+
+OsReleaseInfo::OsReleaseInfo(Logger *logger, const Files &files)
+    : OsReleaseInfo(logger, files.lsbRelease, files.osRelease)
 {
 }
 

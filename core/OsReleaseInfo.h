@@ -15,8 +15,17 @@ public:
     static constexpr const char *LsbReleasePath = "/etc/lsb-release";
     static constexpr const char *OsReleasePath = "/etc/os-release";
 
+    // Where the release is read from: the system's files unless a test
+    // points at its own. The session state and the profile conditions are
+    // given the same files, so both see one machine.
+    struct Files
+    {
+        QString lsbRelease = QString::fromLatin1(LsbReleasePath);
+        QString osRelease = QString::fromLatin1(OsReleasePath);
+    };
+
     explicit OsReleaseInfo(Logger *logger);
-    // Reads other files than the system's; tests use it.
+    OsReleaseInfo(Logger *logger, const Files &files);
     OsReleaseInfo(Logger *logger, const QString &lsbReleasePath, const QString &osReleasePath);
 
     bool read();

@@ -78,12 +78,6 @@ QByteArray upperHex(const QByteArray &bytes)
 
 } // namespace
 
-int buildScrambleKeys()
-{
-    keyStream();
-    return 0;
-}
-
 QByteArray scrambleHex(const QByteArray &text)
 {
     const QByteArray hex = upperHex(text);
@@ -130,8 +124,40 @@ std::optional<QByteArray> unscrambleHex(const QByteArray &scrambled)
 
 QByteArray keyedDigest(const QByteArray &text)
 {
-    const QByteArray stripped = removeChars(removeChars(removeChars(text, ' '), '\r'), '\n');
-    const QByteArray textDigest = md5Hex(stripped);
+    KeyedDigestBuilder digest;
+    digest.add(text.constData(), text.size());
+    return digest.result();
+}
+
+KeyedDigestBuilder::KeyedDigestBuilder()
+{
+    md5Init(m_context);
+}
+
+void KeyedDigestBuilder::add(const char *bytes, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const char byte = bytes[i];
+        if (byte == ' ' || byte == '\r' || byte == '\n')
+            continue;
+        m_pending[m_pendingLength++] = byte;
+        if (m_pendingLength == int(sizeof m_pending))
+            flush();
+    }
+}
+
+void KeyedDigestBuilder::flush()
+{
+    md5Update(m_context, m_pending, m_pendingLength);
+    m_pendingLength = 0;
+}
+
+QByteArray KeyedDigestBuilder::result()
+{
+    flush();
+    unsigned char stripped[16];
+    md5Final(m_context, stripped);
+    const QByteArray textDigest = hexEncode(reinterpret_cast<const char *>(stripped), 16);
     const KeyStream &key = keyStream();
     const QByteArray keyDigest = md5Hex(reinterpret_cast<const char *>(key.data()), KeyLength);
 

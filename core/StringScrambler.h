@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Md5.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -9,10 +11,6 @@
 // configuration checksum. Both rest on one 42-byte key built from the build
 // settings. Plain functions; the key is built once, under a once-only guard, and
 // only read afterwards, so every function may be called from any thread.
-
-// Builds the key. 0 on success; the key is made of fixed-size arrays, so building
-// it cannot fail, and callers need not call it first.
-int buildScrambleKeys();
 
 // The scrambled form of a text without zero bytes: 8 upper-case hexadecimal
 // characters per byte. The empty text scrambles to the empty text.
@@ -26,3 +24,20 @@ std::optional<QByteArray> unscrambleHex(const QByteArray &scrambled);
 // 32 lower-case hexadecimal characters: MD5 of the text (blanks, carriage returns
 // and line feeds removed) mixed with MD5 of the key.
 QByteArray keyedDigest(const QByteArray &text);
+
+// keyedDigest of a text taken in pieces. The blanks and line ends are dropped
+// as the pieces go by, so a large text is neither copied nor walked twice.
+class KeyedDigestBuilder
+{
+public:
+    KeyedDigestBuilder();
+    void add(const char *bytes, qsizetype length);
+    QByteArray result();
+
+private:
+    void flush();
+
+    Md5Context m_context;
+    char m_pending[4096];
+    int m_pendingLength = 0;
+};

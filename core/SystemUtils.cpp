@@ -189,19 +189,18 @@ bool SystemUtils::openUrl(Logger *logger, const QString &url) const
 
 bool SystemUtils::verifyConfigChecksum(const QString &path, XMLConfigParser *parser, Logger *logger) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
-        return false;
+    // The document parsed from this path already digested the bytes it read.
+    QByteArray checksum = parser->getParsedFileChecksum();
+    if (parser->getParsedPath() != path || checksum.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
+            return false;
+        }
+        checksum = computeConfigChecksumOfFile(file.readAll());
     }
-    // The file is read as the locale decodes it (a byte-order mark wins); line
-    // ends are left as they are, since the digest ignores them anyway.
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::System);
-    const QString text = stream.readAll();
-    file.close();
 
-    if (QString::fromLatin1(computeConfigChecksum(text)) == parser->getChecksum())
+    if (QString::fromLatin1(checksum) == parser->getChecksum())
         return true;
     logger->log(QStringLiteral("Checksum check failed!"));
     return false;

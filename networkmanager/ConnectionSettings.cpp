@@ -4,6 +4,7 @@
 #include "networkmanager/NmDBus.h"
 #include "networkmanager/NmSettingsMap.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -71,10 +72,11 @@ void ConnectionSettings::generatePrivateKeyPassword()
 }
 
 // NetworkManager takes a certificate given by path as the bytes of a file URL
-// with a terminating NUL, which is part of the value.
+// with a terminating NUL, which is part of the value. The path keeps the file
+// system's own bytes (UTF-8), which NetworkManager also requires.
 QByteArray ConnectionSettings::toCertificatePath(const QString &path)
 {
-    QByteArray value = QStringLiteral("file://").append(path).toLatin1();
+    QByteArray value = "file://" + QFile::encodeName(path);
     value.append('\0');
     return value;
 }

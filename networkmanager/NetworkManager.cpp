@@ -16,12 +16,14 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <limits>
 #include <memory>
 
 using namespace NmDBus;
@@ -51,13 +53,18 @@ ConnectionObject savedConnection(bool userService, float osVersion)
     return {userService ? UserSettingsService : SystemSettingsService, ConnectionInterface08};
 }
 
+// The bus's default time-out (25 seconds) unless told otherwise.
+constexpr int DefaultTimeout = -1;
+// The bus library's value for a call without time limit.
+constexpr int NoTimeout = std::numeric_limits<int>::max();
+
 QDBusMessage callMethod(const QDBusConnection &bus, const QString &service, const QString &path,
                         const QString &interface, const QString &method,
-                        const QList<QVariant> &arguments = {})
+                        const QList<QVariant> &arguments = {}, int timeout = DefaultTimeout)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block);
+    return bus.call(call, QDBus::Block, timeout);
 }
 
 bool isMethodReply(const QDBusMessage &reply)
@@ -107,6 +114,10 @@ QString certificatePathFromValue(const QVariant &value)
 {
     const QString prefix = QStringLiteral("file://");
     QString text = valueAsText(value);
+    if (value.userType() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        text = QFile::decodeName(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+    }
     if (text.startsWith(prefix))
         text.remove(0, prefix.size());
     return text;
@@ -377,8 +388,11 @@ bool NetworkManager::getAuthorization(uint windowId, float osVersion)
     log(QStringLiteral("Windows ID : ") + QString::number(windowId));
     const QList<QVariant> arguments{ModifyAction, QVariant::fromValue(windowId),
                                     QVariant::fromValue(uint(QCoreApplication::applicationPid()))};
+    // The agent answers when the user has typed the password, however long
+    // that takes; a time-out would fail the change under a slow typist.
     const QDBusMessage reply = callMethod(QDBusConnection::sessionBus(), AgentService, QStringLiteral("/"),
-                                          AgentInterface, QStringLiteral("ObtainAuthorization"), arguments);
+                                          AgentInterface, QStringLiteral("ObtainAuthorization"), arguments,
+                                          NoTimeout);
     if (!isMethodReply(reply)) {
         log(QStringLiteral("Error calling DBus to get rights.  (Message : %1)").arg(reply.errorMessage()));
         return false;
@@ -496,6 +510,10 @@ QString NetworkManager::getIp4AddressString(const QString &devicePath)
 
 bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser)
 {
+    if (!configuration) {
+        log(QStringLiteral("No session state to compare the live connection with."));
+        return false;
+    }
     std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
 
     // A network or profile index that names nothing leaves the name empty.

@@ -32,6 +32,53 @@ inline bool usesNewerGeneration(float release)
     return static_cast<double>(release) >= 11.1;
 }
 
+// Device kinds as the configuration numbers them: 1 wired, 2 Wi-Fi.
+constexpr uint DeviceTypeEthernet = 1;
+constexpr uint DeviceTypeWifi = 2;
+// Today's NetworkManager reports one end of a veth pair as a kind of its own,
+// while it still offers the Wired interface; older releases reported it as
+// Ethernet. It is a wired link for everything the wizard does.
+constexpr uint DeviceTypeVeth = 20;
+
+// The kind the configuration knows a device by, from the device's DeviceType.
+inline uint configuredDeviceKind(uint deviceType)
+{
+    return deviceType == DeviceTypeVeth ? DeviceTypeEthernet : deviceType;
+}
+
+// The manager and device states the system compares. The two generations
+// number them differently and neither reaches the other's values: the older
+// one counts 0, 1, 2, ..., the newer one in steps of ten.
+namespace Older {
+constexpr uint ManagerAsleep = 1;
+constexpr uint DeviceUnmanaged = 1;
+constexpr uint DeviceNeedAuth = 6;
+constexpr uint DeviceIpConfig = 7;
+constexpr uint DeviceActivated = 8;
+} // namespace Older
+
+namespace Newer {
+constexpr uint ManagerAsleep = 10;
+constexpr uint DevicePrepare = 40;
+constexpr uint DeviceConfig = 50;
+constexpr uint DeviceNeedAuth = 60;
+constexpr uint DeviceIpConfig = 70;
+constexpr uint DeviceActivated = 100;
+} // namespace Newer
+
+// Whether the manager's state() answer means asleep, in either numbering.
+inline bool isManagerAsleep(uint state)
+{
+    return state == Older::ManagerAsleep || state == Newer::ManagerAsleep;
+}
+
+// A device is up with its link when it is activated in its own generation's
+// numbering.
+inline bool isDeviceActivated(uint state, float release)
+{
+    return state == (usesNewerGeneration(release) ? Newer::DeviceActivated : Older::DeviceActivated);
+}
+
 // Below 12.0 a refused change of the system settings asks PolicyKit first.
 inline bool needsPolicyKit(float release)
 {

@@ -169,8 +169,8 @@ void MainWindow::setStartPage()
     setLogo();
     setWindowIcon(QIcon(QStringLiteral(":/images/images/ApplicationIcon.png")));
 
-    m_parser = std::make_unique<XMLConfigParser>(&m_logger);
-    m_configuration = std::make_unique<Configuration>(&m_logger);
+    m_parser = std::make_unique<XMLConfigParser>(&m_logger, m_releaseFiles);
+    m_configuration = std::make_unique<Configuration>(&m_logger, m_releaseFiles);
     if (!m_presetUserName.isEmpty())
         m_configuration->setUserName(m_presetUserName);
     if (!m_presetPassword.isEmpty())

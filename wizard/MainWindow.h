@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Logger.h"
+#include "core/OsReleaseInfo.h"
 #include "wizard/WorkerRegister.h"
 
 #include <QList>
@@ -51,6 +52,9 @@ public:
     // password's bytes in argv are overwritten, so that it does not stay
     // readable in the process's command line.
     void parseArguments(int argc, char **argv);
+    // Where the session state and the profile conditions read the release
+    // (the system's files unless changed); set before setStartPage.
+    void setReleaseFiles(const OsReleaseInfo::Files &files) { m_releaseFiles = files; }
     // Creates the engines, checks that NetworkManager answers (else a box and
     // exit status 1) and shows page 0. Called once, after show().
     void setStartPage();
@@ -140,6 +144,7 @@ private:
     // may log on its way out goes before it (see the destructor).
     Logger m_logger;
     WorkerRegister m_workers;
+    OsReleaseInfo::Files m_releaseFiles;
     std::unique_ptr<XMLConfigParser> m_parser;
     std::unique_ptr<Configuration> m_configuration;
     std::unique_ptr<HardwareConfig> m_hardwareConfig;

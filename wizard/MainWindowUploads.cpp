@@ -89,6 +89,6 @@ void MainWindow::waitForStatusUpload()
     m_logger.log(QStringLiteral("Waiting for the status upload to finish."));
     QEventLoop loop;
     connect(m_statusUpload, &RemoteUpload::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(StatusUploadWaitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(StatusUploadWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

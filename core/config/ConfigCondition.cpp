@@ -1,42 +1,24 @@
 #include "core/config/ConfigCondition.h"
 
 #include "core/Logger.h"
+#include "core/config/DeviceKinds.h"
 #include "core/OsReleaseInfo.h"
-#include "core/config/Configuration.h"
 
 namespace {
-
-struct ReleaseFiles
-{
-    QString lsbRelease = QString::fromLatin1(OsReleaseInfo::LsbReleasePath);
-    QString osRelease = QString::fromLatin1(OsReleaseInfo::OsReleasePath);
-};
-
-ReleaseFiles &releaseFiles()
-{
-    static ReleaseFiles files;
-    return files;
-}
 
 const QString Equal = QStringLiteral("EQ");
 const QString NotEqual = QStringLiteral("NE");
 
 } // namespace
 
-void ConfigCondition::setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath)
-{
-    releaseFiles().lsbRelease = lsbReleasePath;
-    releaseFiles().osRelease = osReleasePath;
-}
-
-int ConfigCondition::evaluate() const
+int ConfigCondition::evaluate(DeviceKinds *known) const
 {
     if (m_key == QLatin1String("OS"))
         return evaluateOs();
     if (m_key == QLatin1String("VERSION"))
         return evaluateVersion();
     if (m_key == QLatin1String("TYPE"))
-        return evaluateType();
+        return evaluateType(known);
     return -1;
 }
 
@@ -83,7 +65,7 @@ int ConfigCondition::evaluateVersion() const
 
 // Only the adapter kinds NetworkManager reports count; a machine where it
 // cannot be asked has none.
-int ConfigCondition::evaluateType() const
+int ConfigCondition::evaluateType(DeviceKinds *known) const
 {
     const bool wired = m_value == QLatin1String("1");
     const bool wireless = m_value == QLatin1String("2");
@@ -93,14 +75,15 @@ int ConfigCondition::evaluateType() const
     if (m_operator != Equal && m_operator != NotEqual)
         return -1;
 
-    Configuration devices(m_logger);
+    DeviceKinds fresh(m_logger);
+    DeviceKinds &devices = known ? *known : fresh;
     bool present = false;
     if (wired)
-        present = devices.hasWiredDevice();
+        present = devices.hasWired();
     else if (wireless)
-        present = devices.hasWirelessDevice();
+        present = devices.hasWireless();
     else
-        present = devices.hasWiredDevice() || devices.hasWirelessDevice();
+        present = devices.hasWired() || devices.hasWireless();
     if (m_operator == Equal)
         return present ? 1 : 0;
     return present ? 0 : 1;
@@ -108,7 +91,7 @@ int ConfigCondition::evaluateType() const
 
 bool ConfigCondition::readRelease(QString *name, QString *version) const
 {
-    OsReleaseInfo info(m_logger, releaseFiles().lsbRelease, releaseFiles().osRelease);
+    OsReleaseInfo info(m_logger, m_releaseFiles);
     if (!info.read())
         return false;
     if (name)

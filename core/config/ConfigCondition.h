@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
+
 #include <QString>
 
+class DeviceKinds;
 class Logger;
 
 // One "condition" element of a profile: a key ("OS", "VERSION", "TYPE"), an
@@ -9,12 +12,17 @@ class Logger;
 //
 // evaluate() and its parts answer 1 when the condition holds, 0 when it does
 // not (or the release files cannot be read) and -1 when it cannot be decided
-// (unknown key, operator or value, or a version that is not a number). Nothing
-// is cached: every evaluation reads the release file or asks NetworkManager.
+// (unknown key, operator or value, or a version that is not a number). Every
+// evaluation reads the release file; a TYPE condition asks NetworkManager
+// afresh unless it is given the DeviceKinds of the caller's whole pass.
 class ConfigCondition
 {
 public:
-    explicit ConfigCondition(Logger *logger) : m_logger(logger) {}
+    // "OS" and "VERSION" read the release from releaseFiles.
+    explicit ConfigCondition(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files())
+        : m_logger(logger), m_releaseFiles(releaseFiles)
+    {
+    }
 
     QString getKey() const { return m_key; }
     void setKey(const QString &key) { m_key = key; }
@@ -23,15 +31,10 @@ public:
     QString getValue() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
-    int evaluate() const;
+    int evaluate(DeviceKinds *known = nullptr) const;
     int evaluateOs() const;
     int evaluateVersion() const;
-    int evaluateType() const;
-
-    // The release files that "OS" and "VERSION" conditions read; the system's
-    // unless tests point them at files of their own. Set it before any
-    // evaluation starts, on any thread.
-    static void setReleaseFiles(const QString &lsbReleasePath, const QString &osReleasePath);
+    int evaluateType(DeviceKinds *known = nullptr) const;
 
 private:
     bool readRelease(QString *name, QString *version) const;
@@ -41,4 +44,5 @@ private:
     QString m_operator;
     QString m_value;
     Logger *m_logger; // not owned
+    OsReleaseInfo::Files m_releaseFiles;
 };

@@ -4,10 +4,10 @@
 
 ConfigProfile::ConfigProfile(Logger *logger) : m_logger(logger) {}
 
-bool ConfigProfile::isApplicable() const
+bool ConfigProfile::isApplicable(DeviceKinds *known) const
 {
     for (const ConfigCondition &condition : m_conditions) {
-        if (condition.evaluate() != 1)
+        if (condition.evaluate(known) != 1)
             return false;
     }
     return true;
@@ -25,7 +25,6 @@ QString ConfigProfile::getTypeConditionValue() const
 void ConfigProfile::resetSectionIterator()
 {
     m_nextSectionId = 0;
-    m_sectionsReturned = 0;
 }
 
 // The number an id stands for when it is written in the plain decimal form
@@ -59,7 +58,6 @@ ConfigSection ConfigProfile::getNextSection()
     if (found < 0)
         return ConfigSection();
     m_nextSectionId = qint64(foundNumber) + 1;
-    ++m_sectionsReturned;
     return m_sections.at(found);
 }
 

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
+class DeviceKinds;
 class Logger;
 
 // One "profile" element: one way of configuring a network on a class of
@@ -29,9 +32,9 @@ public:
     QString getPostTransitionScript() const { return m_postTransitionScript; }
     void setPostTransitionScript(const QString &value) { m_postTransitionScript = value; }
 
-    void addSection(const ConfigSection &section) { m_sections.append(section); }
-    void addOption(const ConfigOption &option) { m_options.append(option); }
-    void addCondition(const ConfigCondition &condition) { m_conditions.append(condition); }
+    void addSection(ConfigSection section) { m_sections.append(std::move(section)); }
+    void addOption(ConfigOption option) { m_options.append(std::move(option)); }
+    void addCondition(ConfigCondition condition) { m_conditions.append(std::move(condition)); }
 
     int getSectionCount() const { return int(m_sections.size()); }
     int getConditionCount() const { return int(m_conditions.size()); }
@@ -41,7 +44,8 @@ public:
 
     // Whether every condition holds for this machine (a profile without
     // conditions applies). Stops at the first condition that does not hold.
-    bool isApplicable() const;
+    // Given DeviceKinds answer the TYPE conditions; without, each asks afresh.
+    bool isApplicable(DeviceKinds *known = nullptr) const;
     // The value of the first "TYPE" condition; empty when there is none.
     QString getTypeConditionValue() const;
 
@@ -62,6 +66,5 @@ private:
     // The next section number to look for. Wider than the ids so that the
     // step past the largest possible id cannot overflow.
     qint64 m_nextSectionId = 0;
-    int m_sectionsReturned = 0;
     [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
 };

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // One "section" element: a numbered group of settings, with a cursor for the
 // settings worker's walk through them.
 class ConfigSection
@@ -15,7 +17,7 @@ public:
     QString getId() const { return m_id; }
     void setId(const QString &id) { m_id = id; }
 
-    void addSetting(const ConfigSetting &setting) { m_settings.append(setting); }
+    void addSetting(ConfigSetting setting) { m_settings.append(std::move(setting)); }
 
     void resetSettingIterator() { m_settingCursor = 0; }
     int countSettings(int sectionNumber) const;

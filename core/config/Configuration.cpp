@@ -16,15 +16,12 @@ using namespace NmDBus;
 
 namespace {
 
-// NetworkManager's device state that means the device is up with its link.
-constexpr uint LinkState = 8;
-
 // Device properties read afresh for every question; a property that cannot be
 // read gives 0 or an empty text, so a vanished device is of no kind and has no
 // name.
 uint deviceType(const QString &path)
 {
-    return NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType();
+    return configuredDeviceKind(NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType());
 }
 
 uint deviceState(const QString &path)
@@ -54,7 +51,10 @@ quint32 maskOfLength(int bits)
 
 } // namespace
 
-Configuration::Configuration(Logger *logger) : m_logger(logger) {}
+Configuration::Configuration(Logger *logger, const OsReleaseInfo::Files &releaseFiles)
+    : m_logger(logger), m_releaseFiles(releaseFiles)
+{
+}
 
 Configuration::~Configuration() = default;
 
@@ -86,14 +86,28 @@ QString Configuration::lookupOption(XMLConfigParser *parser, const QString &id) 
 
 QString Configuration::getOsName()
 {
-    loadOsRelease();
+    QMutexLocker lock(&m_releaseMutex);
+    loadOsReleaseLocked();
     return m_osName;
 }
 
 QString Configuration::getOsVersion()
 {
-    loadOsRelease();
+    QMutexLocker lock(&m_releaseMutex);
+    loadOsReleaseLocked();
     return m_osVersion;
+}
+
+void Configuration::setOsName(const QString &name)
+{
+    QMutexLocker lock(&m_releaseMutex);
+    m_osName = name;
+}
+
+void Configuration::setOsVersion(const QString &version)
+{
+    QMutexLocker lock(&m_releaseMutex);
+    m_osVersion = version;
 }
 
 float Configuration::getReleaseNumber()
@@ -101,14 +115,25 @@ float Configuration::getReleaseNumber()
     return getOsVersion().toFloat();
 }
 
+QString Configuration::getComputerName() const
+{
+    QMutexLocker lock(&m_releaseMutex);
+    return m_computerName;
+}
+
+void Configuration::setComputerName(const QString &name)
+{
+    QMutexLocker lock(&m_releaseMutex);
+    m_computerName = name;
+}
+
 // Every reader of the release number goes through here, so it never depends on
 // which part of the wizard happened to ask first.
-void Configuration::loadOsRelease()
+void Configuration::loadOsReleaseLocked()
 {
-    QMutexLocker lock(&m_osReleaseMutex);
     if (!m_osName.isEmpty() && !m_osVersion.isEmpty())
         return;
-    OsReleaseInfo info(m_logger);
+    OsReleaseInfo info(m_logger, m_releaseFiles);
     if (!info.read())
         return;
     if (m_osName.isEmpty())
@@ -223,7 +248,8 @@ QStringList Configuration::autodetectDevices(const QString &subnets, const QStri
         return QStringList();
     }
 
-    // Devices of the kind that have link.
+    // Devices of the kind that have link, in the running generation's numbering.
+    const float release = getReleaseNumber();
     QStringList linked;
     for (const QString &path : std::as_const(*devices)) {
         if (path.isEmpty())
@@ -231,7 +257,7 @@ QStringList Configuration::autodetectDevices(const QString &subnets, const QStri
         log(QStringLiteral("Interface : ") + path + QStringLiteral(" is in state ")
             + QString::number(deviceState(path)));
         const uint type = deviceType(path);
-        if ((kind == 5 || type == uint(kind)) && deviceState(path) == LinkState) {
+        if ((kind == 5 || type == uint(kind)) && isDeviceActivated(deviceState(path), release)) {
             log(QStringLiteral("Found interface ") + path + QStringLiteral(" with link!"));
             linked.append(path);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -12,9 +14,15 @@ class XMLConfigParser;
 
 // The state of one run of the wizard: the chosen network, profile and device,
 // the credentials, what the settings engine found and did, and the identifiers
-// of the run. One instance lives for the whole process; pages, workers and
-// settings share it without a lock and rely on the order of the wizard (a
-// worker's writes are read by the GUI only after the worker has finished).
+// of the run. One instance lives for the whole process.
+//
+// Shared between threads, and guarded: the new connection's path (the settings
+// worker and the configuration page's hand-shake may write it at once), and the
+// distribution's name and version and the computer name (filled on first need
+// by whichever thread asks first: the loading thread, the settings worker or
+// the GUI). Everything else is shared without a lock and relies on the order
+// of the wizard: a worker's writes are read by the GUI only after the worker
+// has finished, and the GUI writes nothing a running worker reads.
 //
 // Fields without accessors are read and written directly by their users.
 class Configuration : public QObject
@@ -22,7 +30,9 @@ class Configuration : public QObject
     Q_OBJECT
 
 public:
-    explicit Configuration(Logger *logger);
+    // The release is read from releaseFiles (the system's by default), the
+    // same files the profile conditions read.
+    explicit Configuration(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files());
     ~Configuration() override;
 
     int getNetworkIndex() const { return m_networkIndex; }
@@ -50,11 +60,17 @@ public:
 
     // The distribution's name and version, read from the release files on first
     // need by any reader and kept; tried again while the files cannot be read.
+    // A value set before that is kept.
     QString getOsName();
     QString getOsVersion();
+    void setOsName(const QString &name);
+    void setOsVersion(const QString &version);
     // The version as the number that selects NetworkManager's interface
     // generation: a text that is not a number counts as 0.
     float getReleaseNumber();
+    // The machine's host name; the variable expansion fills it on first need.
+    QString getComputerName() const;
+    void setComputerName(const QString &name);
 
     // Device queries. Each asks NetworkManager afresh over the system bus;
     // kinds are NetworkManager device types, 1 Ethernet and 2 Wi-Fi ("1" and
@@ -101,9 +117,6 @@ public:
     int m_ipRetryCount = 0;
     bool m_validationSkipped = false;
     QString m_connectedWarning;
-    QString m_osName;
-    QString m_osVersion;
-    QString m_computerName;
     QString m_ssid;
     bool m_keyringValid = false;
     QString m_clientId;
@@ -123,7 +136,8 @@ protected:
     virtual quint32 readIp4Address(const QString &devicePath);
 
 private:
-    void loadOsRelease();
+    // Fills the release fields while m_releaseMutex is held.
+    void loadOsReleaseLocked();
     void log(const QString &text) const;
     QStringList devicesOfKind(const QString &kind, bool paths, const QString &noListMessage);
 
@@ -131,5 +145,11 @@ private:
     // configuration page's new-connection hand-shake, possibly at once.
     mutable QMutex m_newConnectionPathMutex;
     QString m_newConnectionPath;
-    QMutex m_osReleaseMutex;
+
+    // The release and the computer name, filled lazily by any thread.
+    mutable QMutex m_releaseMutex;
+    OsReleaseInfo::Files m_releaseFiles;
+    QString m_osName;
+    QString m_osVersion;
+    QString m_computerName;
 };

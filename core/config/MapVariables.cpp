@@ -84,12 +84,6 @@ int listedId(const QString &idText)
     return isNumber && findListed(id) ? id : -1;
 }
 
-// NetworkManager's asleep state in the older and in the newer generation.
-constexpr uint AsleepOlder = 1;
-constexpr uint AsleepNewer = 10;
-constexpr uint WiredDeviceType = 1;
-constexpr uint WifiDeviceType = 2;
-
 } // namespace
 
 MapVariables::MapVariables(Configuration *configuration, XMLConfigParser *parser, Logger *logger)
@@ -243,7 +237,7 @@ QString MapVariables::managerValue(int id) const
     if (id == 40038) {
         QDBusPendingReply<uint> reply = manager.state();
         reply.waitForFinished();
-        const bool asleep = reply.isValid() && (reply.value() == AsleepOlder || reply.value() == AsleepNewer);
+        const bool asleep = reply.isValid() && isManagerAsleep(reply.value());
         return asleep ? QStringLiteral("0") : QStringLiteral("1");
     }
     const bool enabled = id == 40039 ? manager.wirelessEnabled() : manager.wirelessHardwareEnabled();
@@ -276,9 +270,9 @@ QString MapVariables::getFullOs()
 
 QString MapVariables::getComputerName()
 {
-    if (m_configuration->m_computerName.isEmpty())
+    if (m_configuration->getComputerName().isEmpty())
         loadComputerName();
-    return m_configuration->m_computerName;
+    return m_configuration->getComputerName();
 }
 
 void MapVariables::loadComputerName()
@@ -289,7 +283,7 @@ void MapVariables::loadComputerName()
     QByteArray line = file.readLine(1024);
     if (line.endsWith('\n'))
         line.chop(1);
-    m_configuration->m_computerName = QString::fromLatin1(line);
+    m_configuration->setComputerName(QString::fromLatin1(line));
 }
 
 // Device paths of old NetworkManager versions end in the hardware address
@@ -312,10 +306,10 @@ QString MapVariables::deviceHardwareAddress(const QString &devicePath) const
     if (devicePath.isEmpty())
         return QString();
     NMDevice device(NmService, devicePath, QDBusConnection::systemBus(), nullptr);
-    const uint type = device.deviceType();
-    if (type == WifiDeviceType)
+    const uint type = configuredDeviceKind(device.deviceType());
+    if (type == DeviceTypeWifi)
         return NMDeviceWifi(NmService, devicePath, QDBusConnection::systemBus(), nullptr).hwAddress();
-    if (type == WiredDeviceType)
+    if (type == DeviceTypeEthernet)
         return NMDeviceWired(NmService, devicePath, QDBusConnection::systemBus(), nullptr).hwAddress();
     return QString();
 }

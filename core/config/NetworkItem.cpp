@@ -14,11 +14,11 @@ void NetworkItem::setRegistrationBehavior(const QString &text)
     m_registrationBehavior = text.toInt(nullptr, 10);
 }
 
-bool NetworkItem::findApplicableProfiles()
+bool NetworkItem::findApplicableProfiles(DeviceKinds *known)
 {
     m_applicableProfiles.clear();
     for (int i = 0; i < m_profiles.size(); ++i) {
-        if (m_profiles.at(i).isApplicable())
+        if (m_profiles.at(i).isApplicable(known))
             m_applicableProfiles.append(i);
     }
     return !m_applicableProfiles.isEmpty();

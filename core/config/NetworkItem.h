@@ -5,8 +5,11 @@
 
 #include <QList>
 #include <QString>
+
+#include <utility>
 #include <QStringList>
 
+class DeviceKinds;
 class Logger;
 
 // One "network_item" element: a network the wizard can join, with its flags and
@@ -93,8 +96,8 @@ public:
     QString getRegistrationCookie() const { return m_registrationCookie; }
     void setRegistrationCookie(const QString &value) { m_registrationCookie = value; }
 
-    void addProfile(const ConfigProfile &profile) { m_profiles.append(profile); }
-    void addOption(const ConfigOption &option) { m_options.append(option); }
+    void addProfile(ConfigProfile profile) { m_profiles.append(std::move(profile)); }
+    void addOption(ConfigOption option) { m_options.append(std::move(option)); }
     int getProfileCount() const { return int(m_profiles.size()); }
     // An index that names no profile gives an empty profile: no sections,
     // settings, options or conditions.
@@ -102,7 +105,8 @@ public:
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
     // Re-evaluates which profiles apply to this machine; true when any does.
-    bool findApplicableProfiles();
+    // Given DeviceKinds answer the TYPE conditions; without, each asks afresh.
+    bool findApplicableProfiles(DeviceKinds *known = nullptr);
     // Index into the full profile list of the first applicable profile whose
     // "TYPE" condition value is exactly the interface type ("1" wired, "2"
     // wireless); -1 when none. Evaluates the conditions when no applicable

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -19,13 +20,44 @@ bool is(QStringView name, const char *expected)
 }
 
 // Attributes are found by their qualified name; a missing attribute is told
-// apart from an empty one.
-std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const char *name)
+// apart from an empty one. The view lives as long as the reader's current token.
+std::optional<QStringView> attributeView(const QXmlStreamAttributes &attributes, const char *name)
 {
     for (const QXmlStreamAttribute &candidate : attributes) {
         if (candidate.qualifiedName() == QLatin1String(name))
-            return candidate.value().toString();
+            return candidate.value();
     }
+    return std::nullopt;
+}
+
+// The characters an XML name may start with and hold (XML 1.0, fifth edition).
+bool isNameStartChar(uint c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(uint c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isXmlName(QStringView name)
+{
+    const QList<uint> characters = name.toUcs4();
+    if (characters.isEmpty() || !isNameStartChar(characters.first()))
+        return false;
+    return std::all_of(characters.cbegin() + 1, characters.cend(), isNameChar);
+}
+
+std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const char *name)
+{
+    if (const std::optional<QStringView> value = attributeView(attributes, name))
+        return value->toString();
     return std::nullopt;
 }
 
@@ -121,7 +153,7 @@ template <class Record>
 void readBool(Record &record, void (Record::*set)(bool), const QXmlStreamAttributes &attributes,
               const char *name)
 {
-    if (const std::optional<QString> value = attribute(attributes, name))
+    if (const std::optional<QStringView> value = attributeView(attributes, name))
         (record.*set)(SaxParser::toBool(*value));
 }
 
@@ -138,7 +170,7 @@ template <class Record>
 bool readInt(Record &record, void (Record::*set)(int), const QXmlStreamAttributes &attributes,
              const char *name)
 {
-    const std::optional<QString> value = attribute(attributes, name);
+    const std::optional<QStringView> value = attributeView(attributes, name);
     if (!value)
         return true;
     bool ok = false;
@@ -157,11 +189,20 @@ SaxParser::~SaxParser() = default;
 bool SaxParser::parse(QIODevice *input)
 {
     QXmlStreamReader reader(input);
+    bool rootStarted = false;
     while (!reader.atEnd()) {
         bool goOn = true;
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            goOn = startElement(reader.name(), reader.attributes());
+            rootStarted = true;
+            goOn = checkAttributeNames(reader.attributes()) && startElement(reader.name(), reader.attributes());
+            break;
+        case QXmlStreamReader::DTD:
+            // The stream reader accepts a document type declaration anywhere;
+            // a well-formed document has it only before its root element.
+            if (rootStarted)
+                goOn = fail(QT_TRANSLATE_NOOP("SaxParser",
+                                              "Document type declaration after the start of the document element."));
             break;
         case QXmlStreamReader::EndElement:
             goOn = endElement(reader.name());
@@ -182,6 +223,17 @@ bool SaxParser::parse(QIODevice *input)
     if (reader.hasError()) {
         fatalError(reader.errorString(), reader.lineNumber(), reader.columnNumber());
         return false;
+    }
+    return true;
+}
+
+// The stream reader checks element names but lets any character through in an
+// attribute name.
+bool SaxParser::checkAttributeNames(const QXmlStreamAttributes &attributes)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (!isXmlName(attribute.qualifiedName()))
+            return fail(QT_TRANSLATE_NOOP("SaxParser", "Invalid XML name in an attribute."));
     }
     return true;
 }
@@ -216,6 +268,14 @@ bool SaxParser::softError(const char *message, QStringView name)
     return true;
 }
 
+// The collecting buffer is reused from element to element, so what is stored
+// is a copy of just the text (null when there is none, as the records expect
+// of an absent text).
+QString SaxParser::collectedText() const
+{
+    return m_text.isEmpty() ? QString() : QString(m_text.constData(), m_text.size());
+}
+
 bool SaxParser::characters(QStringView text)
 {
     if (m_collectText)
@@ -232,7 +292,7 @@ bool SaxParser::startElement(QStringView name, const QXmlStreamAttributes &attri
     if (inMessage)
         m_text.append(QLatin1Char('<')).append(name).append(QLatin1Char('>'));
     else
-        m_text.clear();
+        m_text.resize(0); // keeps the buffer for the next text
     m_collectText = !(is(name, "contents") || is(name, "content") || is(name, "network"));
 
     if (is(name, "content")) {
@@ -339,7 +399,7 @@ bool SaxParser::conditionStart(const QXmlStreamAttributes &attributes)
     if (inCondition)
         return true;
     inCondition = true;
-    m_condition = std::make_unique<ConfigCondition>(m_logger);
+    m_condition = std::make_unique<ConfigCondition>(m_logger, m_config->getReleaseFiles());
     const std::optional<QString> key = attribute(attributes, "key");
     if (!key)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an key!"));
@@ -502,7 +562,7 @@ bool SaxParser::endElement(QStringView name)
     if (is(name, "checksum")) {
         if (inContent)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "Found <checksum> block in invalid location!"));
-        m_config->setChecksum(m_text); // a later checksum replaces an earlier one
+        m_config->setChecksum(collectedText()); // a later checksum replaces an earlier one
         return true;
     }
     if (is(name, "content")) {
@@ -570,7 +630,7 @@ bool SaxParser::itemEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <network_item> (end) parser without "
                                                    "inNetworkItem being true!?  This should be impossible!"));
     if (is(name, "network_item")) {
-        m_config->addNetworkItem(*m_networkItem);
+        m_config->addNetworkItem(std::move(*m_networkItem));
         m_networkItem.reset();
         inNetworkItem = false;
         return true;
@@ -603,7 +663,7 @@ bool SaxParser::profileEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <profile> (end) parser without "
                                                    "inProfile being true!?  This should be impossible!"));
     if (is(name, "profile")) {
-        m_networkItem->addProfile(*m_profile);
+        m_networkItem->addProfile(std::move(*m_profile));
         m_profile.reset();
         inProfile = false;
         return true;
@@ -637,8 +697,8 @@ bool SaxParser::conditionEnd(QStringView name)
                                                    "inCondition being true!?  This should be impossible!"));
     if (!is(name, "condition"))
         return softError("Got an unknown tag <%1> in the <conditions> block!", name);
-    m_condition->setValue(m_text);
-    m_profile->addCondition(*m_condition);
+    m_condition->setValue(collectedText());
+    m_profile->addCondition(std::move(*m_condition));
     m_condition.reset();
     inCondition = false;
     return true;
@@ -662,7 +722,7 @@ bool SaxParser::sectionEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <section> (end) parser without "
                                                    "inSection being true!?  This should be impossible!"));
     if (is(name, "section")) {
-        m_profile->addSection(*m_section);
+        m_profile->addSection(std::move(*m_section));
         m_section.reset();
         inSection = false;
         return true;
@@ -678,7 +738,7 @@ bool SaxParser::settingEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <setting> (end) parser without "
                                                    "inSetting being true!?  This should be impossible!"));
     if (is(name, "setting")) {
-        m_section->addSetting(*m_setting);
+        m_section->addSetting(std::move(*m_setting));
         m_setting.reset();
         inSetting = false;
         return true;
@@ -707,13 +767,13 @@ bool SaxParser::optionEnd(QStringView name)
                                                    "inOption being true!?  This should be impossible!"));
     if (!is(name, "option"))
         return softError("Got an unknown tag <%1> in the <option> block!", name);
-    m_option->setValue(m_text);
+    m_option->setValue(collectedText());
     if (inNetworkItem && inProfile)
-        m_profile->addOption(*m_option);
+        m_profile->addOption(std::move(*m_option));
     else if (inNetworkItem)
-        m_networkItem->addOption(*m_option);
+        m_networkItem->addOption(std::move(*m_option));
     else if (!inProfile)
-        m_config->addOption(*m_option);
+        m_config->addOption(std::move(*m_option));
     else
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Got an option in the configuration, but not sure which section it belongs in!"));
@@ -726,32 +786,32 @@ bool SaxParser::optionEnd(QStringView name)
 
 void SaxParser::storeNetworkText(QStringView name)
 {
-    if (!storeText(*m_config, networkTexts, name, m_text))
+    if (!storeText(*m_config, networkTexts, name, collectedText()))
         logUnknownTag(name, "network");
 }
 
 void SaxParser::storeContactText(QStringView name)
 {
-    if (!storeText(*m_config, contactTexts, name, m_text))
+    if (!storeText(*m_config, contactTexts, name, collectedText()))
         logUnknownTag(name, "contact");
 }
 
 // Inner elements of a message that are not item texts are part of its markup.
 void SaxParser::storeItemText(QStringView name)
 {
-    if (!storeText(*m_networkItem, itemTexts, name, m_text) && !inMessage)
+    if (!storeText(*m_networkItem, itemTexts, name, collectedText()) && !inMessage)
         logUnknownTag(name, "network_item");
 }
 
 void SaxParser::storeProfileText(QStringView name)
 {
-    if (!storeText(*m_profile, profileTexts, name, m_text))
+    if (!storeText(*m_profile, profileTexts, name, collectedText()))
         logUnknownTag(name, "profile");
 }
 
 void SaxParser::storeSettingText(QStringView name)
 {
-    if (!storeText(*m_setting, settingTexts, name, m_text))
+    if (!storeText(*m_setting, settingTexts, name, collectedText()))
         logUnknownTag(name, "setting");
 }
 

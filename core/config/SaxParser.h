@@ -18,8 +18,8 @@ class QIODevice;
 class XMLConfigParser;
 
 // Reads "network_config.xml" into an XMLConfigParser. It follows the element
-// tree with one flag per open block, builds a record per element and hands a
-// copy to its owner when the element ends. The XML reader's events are fed to
+// tree with one flag per open block, builds a record per element and moves it
+// to its owner when the element ends. The XML reader's events are fed to
 // startElement, endElement and characters; a false answer, or an error of the
 // reader itself, ends the parse through fatalError.
 //
@@ -47,6 +47,7 @@ public:
     static bool toBool(QStringView value);
 
 private:
+    bool checkAttributeNames(const QXmlStreamAttributes &attributes);
     // Start rules, each for the block of its element.
     bool networkStart(QStringView name, const QXmlStreamAttributes &attributes);
     bool contactStart();
@@ -91,6 +92,7 @@ private:
     void storeSettingText(QStringView name);
     void logUnknownTag(QStringView name, const char *block);
 
+    QString collectedText() const;
     bool fail(const char *message);
     bool softError(const char *message, QStringView name);
 

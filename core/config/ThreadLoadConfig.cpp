@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
+#include "core/config/DeviceKinds.h"
 #include "core/config/RoutingRule.h"
 #include "core/config/XMLConfigParser.h"
 
@@ -14,7 +15,12 @@ ThreadLoadConfig::ThreadLoadConfig(XMLConfigParser *parser, Configuration *confi
 {
 }
 
-ThreadLoadConfig::~ThreadLoadConfig() = default;
+// Deleting a running thread would abort the process; the page's thread is
+// waited for instead.
+ThreadLoadConfig::~ThreadLoadConfig()
+{
+    wait();
+}
 
 void ThreadLoadConfig::run()
 {
@@ -36,12 +42,14 @@ void ThreadLoadConfig::run()
 
     // The conditions are evaluated once: the network selected is the one that
     // was counted, even when the machine changes while they are evaluated.
+    // NetworkManager is asked once per kind of adapter for the whole pass.
     m_logger->log(QStringLiteral("Checking for valid networks for this platform."));
+    DeviceKinds devices(m_logger);
     int count = 0;
     int firstApplicable = -1;
     for (int i = 0; i < m_parser->getNetworkItemCount(); ++i) {
         NetworkItem item = m_parser->getNetworkItem(i);
-        if (item.findApplicableProfiles() && !item.getIsHidden()) {
+        if (item.findApplicableProfiles(&devices) && !item.getIsHidden()) {
             if (count == 0)
                 firstApplicable = i;
             ++count;

@@ -1,27 +1,37 @@
 #include "core/config/XMLConfigParser.h"
 
+#include "core/ConfigChecksum.h"
 #include "core/Logger.h"
 #include "core/config/SaxParser.h"
 
 #include <QBuffer>
 #include <QFile>
 
-XMLConfigParser::XMLConfigParser(Logger *logger) : m_logger(logger) {}
+XMLConfigParser::XMLConfigParser(Logger *logger, const OsReleaseInfo::Files &releaseFiles)
+    : m_logger(logger), m_releaseFiles(releaseFiles)
+{
+}
 
 // A file that cannot be opened is read as an empty document, so it fails in the
 // XML reader like an empty file and leaves the same kind of log lines.
+//
+// The file is read whole, once: the checksum test needs the same bytes, and is
+// computed here while they are at hand rather than by reading the file again.
 bool XMLConfigParser::parse(const QString &path)
 {
     QFile file(path);
-    QBuffer nothing;
-    QIODevice *input = &file;
-    if (!file.open(QIODevice::ReadOnly)) {
-        nothing.open(QIODevice::ReadOnly);
-        input = &nothing;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        file.close();
+        m_parsedPath = path;
+        m_parsedFileChecksum = computeConfigChecksumOfFile(bytes);
     }
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
 
     SaxParser handler(this, m_logger);
-    if (!handler.parse(input)) {
+    if (!handler.parse(&input)) {
         m_logger->log(QStringLiteral("Unable to parse the configuration."));
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OsReleaseInfo.h"
 #include "core/config/ConfigOption.h"
 #include "core/config/NetworkItem.h"
 
@@ -7,6 +8,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class Logger;
 
@@ -18,12 +21,20 @@ class XMLConfigParser : public QObject
     Q_OBJECT
 
 public:
-    explicit XMLConfigParser(Logger *logger);
+    // The profile conditions of the document read the release from
+    // releaseFiles (the system's by default).
+    explicit XMLConfigParser(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files());
 
     // Reads the file into this document, adding to what it already holds.
     // False (and a log line) when the file is missing, empty, not well-formed
     // or breaks a rule of the format.
     bool parse(const QString &path);
+
+    // The checksum computed from the bytes the last parse read (the file is
+    // read once for both), and the path they came from; empty before any parse
+    // of a readable file.
+    QString getParsedPath() const { return m_parsedPath; }
+    QByteArray getParsedFileChecksum() const { return m_parsedFileChecksum; }
 
     QString getChecksum() const { return m_checksum; }
     void setChecksum(const QString &value) { m_checksum = value; }
@@ -62,12 +73,14 @@ public:
     QString getContactIm() const { return m_contactIm; }
     void setContactIm(const QString &value) { m_contactIm = value; }
 
+    OsReleaseInfo::Files getReleaseFiles() const { return m_releaseFiles; }
+
     int getNetworkItemCount() const { return int(m_networkItems.size()); }
     // An index that names no item (a network not chosen yet, -1) gives an empty
     // item: no profiles, no options, empty texts.
     NetworkItem getNetworkItem(int index) const { return m_networkItems.value(index, NetworkItem(m_logger)); }
-    void addNetworkItem(const NetworkItem &item) { m_networkItems.append(item); }
-    void addOption(const ConfigOption &option) { m_options.append(option); }
+    void addNetworkItem(NetworkItem item) { m_networkItems.append(std::move(item)); }
+    void addOption(ConfigOption option) { m_options.append(std::move(option)); }
     QString getOptionValue(const QString &id) const { return findOptionValue(m_options, id); }
 
     // One entry per item, hidden ones included, in document order.
@@ -96,5 +109,8 @@ private:
     QString m_contactIm;
     QList<NetworkItem> m_networkItems;
     QList<ConfigOption> m_options;
+    QString m_parsedPath;
+    QByteArray m_parsedFileChecksum;
     Logger *m_logger; // not owned
+    OsReleaseInfo::Files m_releaseFiles;
 };

@@ -9,12 +9,14 @@
 #include "core/config/XMLConfigParser.h"
 #include "desktop/CheckFilePerms.h"
 #include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
 #include "networkmanager/settings/SettingsBase.h"
 #include "networkmanager/settings/UserConnectionWriter.h"
 #include "networkmanager/NmDBus.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 
@@ -214,7 +216,7 @@ bool CheckSettings::runWorkingFileChecks(int id, ConfigSetting *setting)
         return !files.isEmpty();
     }
     if (id == ProxyId) {
-        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        const QString home = QFile::decodeName(qgetenv("HOME"));
         checkFilePermissions(setting, home + QStringLiteral("/.mozilla/firefox") + QStringLiteral("/profiles.ini"),
                              true);
         const QString workingFile = m_factory->firefoxWorkingFile();
@@ -336,23 +338,47 @@ bool CheckSettings::findConnectionManually()
     return false;
 }
 
-// Writing back a connection that could not be read would replace it with an
-// almost empty one, so nothing is written then.
+// Only the identity and the password change; every other key of the saved
+// connection (a private key, keys this program does not model) stays as it is.
+// Nothing is written to a connection that could not be found.
 void CheckSettings::updateCredentials()
 {
     NetworkManager networkManager(m_logger);
     m_release = m_configuration->getReleaseNumber();
-    m_connectionSettings.reset();
-    m_connectionSettings.setOsVersion(m_release);
     const QString path = m_configuration->getNewConnectionPath();
-    if (!networkManager.getConnectionSettings(path, false, &m_connectionSettings, m_release)) {
+    bool systemService = true;
+    if (!findSavedConnection(networkManager, path, &systemService)) {
         m_logger->log(QStringLiteral("Unable to read the saved connection.  The credentials were not updated!"));
         return;
     }
     m_connectionSettings.setIdentity(m_configuration->getUserName());
     m_connectionSettings.setPassword(m_configuration->getPassword());
-    networkManager.updateConnection(true, path, &m_connectionSettings, static_cast<uint>(m_windowId), m_release,
-                                    m_configuration);
+    NmSettingsMap changes;
+    changes.setValue(QStringLiteral("802-1x"), QStringLiteral("identity"), m_configuration->getUserName());
+    changes.setValue(QStringLiteral("802-1x"), QStringLiteral("password"), m_configuration->getPassword());
+    networkManager.updateSavedConnection(systemService, path, changes, static_cast<uint>(m_windowId), m_release);
+}
+
+// Reads the connection at the path into the record. On the older generation
+// both settings services number their connections alike, so the path alone
+// does not say whose it is: the one carrying the uuid this run wrote is ours
+// (any readable one while no uuid is known).
+bool CheckSettings::findSavedConnection(NetworkManager &networkManager, const QString &path, bool *systemService)
+{
+    const QString uuid = m_configuration->m_connectionUuid;
+    for (const bool userService : {false, true}) {
+        if (userService && usesNewerGeneration(m_release))
+            break;
+        m_connectionSettings.reset();
+        m_connectionSettings.setOsVersion(m_release);
+        if (!networkManager.getConnectionSettings(path, userService, &m_connectionSettings, m_release))
+            continue;
+        if (uuid.isEmpty() || m_connectionSettings.getUuid() == uuid) {
+            *systemService = !userService;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CheckSettings::fixSsidConflicts()

@@ -92,6 +92,7 @@ private:
     void waitForNewConnection();
     bool findConnectionManually();
     void updateCredentials();
+    bool findSavedConnection(NetworkManager &networkManager, const QString &path, bool *systemService);
     void fixSsidConflicts();
     SettingFactory::Context context(ConfigSetting *setting);
 

@@ -154,8 +154,16 @@ bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
             return false;
         }
     }
-    file.write(m_setting->getUnenforcedValue().toLocal8Bit() + '\n');
+    // A certificate cut short (a full disk) would make the connection trust
+    // nothing, or fail later without saying why.
+    const QByteArray content = m_setting->getUnenforcedValue().toLocal8Bit() + '\n';
+    const bool written = file.write(content) == content.size() && file.flush();
     file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        m_logger->log(QStringLiteral("Unable to write the certificate file."));
+        logPathPermissions(pemPath);
+        return false;
+    }
     return true;
 }
 

@@ -7,14 +7,6 @@
 
 #include <QDBusConnection>
 
-namespace {
-
-// The manager's asleep state in the older and in the newer interface generation.
-constexpr uint AsleepOlder = 1;
-constexpr uint AsleepNewer = 10;
-
-} // namespace
-
 NetworkManagerEnabled::NetworkManagerEnabled(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
                                              Configuration *configuration,
                                              ConnectionSettings *connectionSettings)
@@ -39,7 +31,7 @@ bool NetworkManagerEnabled::check()
     reply.waitForFinished();
     // A NetworkManager that does not answer counts as awake (state 0).
     const uint state = reply.isValid() ? reply.value() : 0;
-    const bool asleep = state == AsleepOlder || state == AsleepNewer;
+    const bool asleep = NmDBus::isManagerAsleep(state);
 
     if (asleep && wanted()) {
         m_logger->log(QStringLiteral("Network Manager isn't enabled, but should be."));

@@ -2,6 +2,8 @@
 
 #include "core/Logger.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -66,7 +68,8 @@ bool ThreadRunScript::writeScriptFile()
         m_logger->log(QStringLiteral("Unable to create the script file to run!"));
         return false;
     }
-    const bool written = writeAll(fd, m_script.toLatin1() + '\n');
+    // The shell reads the file names in the script as the file system's bytes.
+    const bool written = writeAll(fd, QFile::encodeName(m_script) + '\n');
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         // A half-written script must not run.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Device sets for the NetworkManager double (tests/support/with-nm-double,
-// older generation, where 8 is the "activated" device state).
+// Device sets for the NetworkManager double (tests/support/with-nm-double),
+// written the same way for both generations.
 
 #include "support/NmDouble.h"
 
@@ -12,9 +12,26 @@
 
 namespace DoubleDevices {
 
+// A release number of the double's generation, as the session state reads it.
+inline QString release()
+{
+    return NmDouble::isOlderGeneration() ? QStringLiteral("10.04") : QStringLiteral("12.04");
+}
+
+// "up" is the activated state of the double's generation (8 or 100), "down"
+// the disconnected one (3 or 30).
+inline uint stateNumber(const QString &word)
+{
+    const bool up = word == QLatin1String("up");
+    if (NmDouble::isOlderGeneration())
+        return up ? 8 : 3;
+    return up ? 100 : 30;
+}
+
 // Replaces the devices the double lists with new ones, written as
-// "kind state [a.b.c.d]" entries separated by commas, e.g. "eth 8 10.1.2.3,
-// wifi 3". Kinds: eth (type 1), wifi (type 2), modem (type 8). Every device
+// "kind up|down [a.b.c.d]" entries separated by commas, e.g. "eth up 10.1.2.3,
+// wifi down". Kinds: eth (type 1), wifi (type 2), veth (type 20, a wired end of a
+// veth pair), modem (type 8). Every device
 // gets a fresh name, which is also its interface name. Returns the paths in
 // order; addresses (optional, 0 when absent) land in *addresses by path.
 inline QStringList replace(const QString &devices, QHash<QString, quint32> *addresses = nullptr)
@@ -28,14 +45,15 @@ inline QStringList replace(const QString &devices, QHash<QString, quint32> *addr
     for (const QString &entry : entries) {
         const QStringList fields = entry.simplified().split(QLatin1Char(' '));
         const QString kind = fields.value(0);
-        const uint state = fields.value(1).toUInt();
+        const uint state = stateNumber(fields.value(1));
         const QString name = kind + QString::number(++serial);
         const QString path = kind == QLatin1String("wifi") ? NmDouble::addWifiDevice(name, name, state)
                                                            : NmDouble::addEthernetDevice(name, name, state);
-        if (kind == QLatin1String("modem"))
+        const uint otherType = kind == QLatin1String("modem") ? 8u : kind == QLatin1String("veth") ? 20u : 0u;
+        if (otherType != 0)
             NmDouble::setProperty(NmDouble::Service::Manager, path,
                                   QStringLiteral("org.freedesktop.NetworkManager.Device"),
-                                  QStringLiteral("DeviceType"), QVariant::fromValue(8u));
+                                  QStringLiteral("DeviceType"), QVariant::fromValue(otherType));
         quint32 address = 0;
         for (const QString &octet : fields.value(2).split(QLatin1Char('.'), Qt::SkipEmptyParts))
             address = (address << 8) | octet.toUInt();

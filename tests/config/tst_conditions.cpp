@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/config/ConfigCondition.h"
 #include "core/config/ConfigProfile.h"
+#include "core/config/DeviceKinds.h"
 #include "core/config/NetworkItem.h"
 
 #include <QFile>
@@ -13,9 +14,10 @@
 
 namespace {
 
-ConfigCondition condition(Logger *logger, const QString &key, const QString &op, const QString &value)
+ConfigCondition condition(Logger *logger, const OsReleaseInfo::Files &files, const QString &key, const QString &op,
+                          const QString &value)
 {
-    ConfigCondition result(logger);
+    ConfigCondition result(logger, files);
     result.setKey(key);
     result.setOperator(op);
     result.setValue(value);
@@ -34,21 +36,22 @@ class TestConditions : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    const OsReleaseInfo::Files m_files{m_dir.filePath(QStringLiteral("lsb-release")),
+                                       m_dir.filePath(QStringLiteral("os-release"))};
 
     // The machine's release: "lsb NAME VERSION", "os NAME VERSION" (only
     // /etc/os-release, quoted) or "none" (neither file).
     void setRelease(const QString &release)
     {
         const QStringList fields = release.split(QLatin1Char(' '));
-        const QString lsb = m_dir.filePath(QStringLiteral("lsb-release"));
-        const QString os = m_dir.filePath(QStringLiteral("os-release"));
+        const QString lsb = m_files.lsbRelease;
+        const QString os = m_files.osRelease;
         QFile::remove(lsb);
         QFile::remove(os);
         if (fields.first() == QLatin1String("lsb"))
             write(lsb, "DISTRIB_ID=" + fields.at(1) + "\nDISTRIB_RELEASE=" + fields.at(2) + "\n");
         else if (fields.first() == QLatin1String("os"))
             write(os, "NAME=\"" + fields.at(1) + "\"\nVERSION_ID=\"" + fields.at(2) + "\"\n");
-        ConfigCondition::setReleaseFiles(lsb, os);
     }
 
     static void write(const QString &path, const QString &text)
@@ -101,19 +104,19 @@ private slots:
         QTest::newRow("VERSION LT") << ubuntu1110 << "" << "VERSION" << "LT" << "12.04" << -1 << "";
         QTest::newRow("VERSION LT without release") << none << "" << "VERSION" << "LT" << "12.04" << 0 << "";
 
-        QTest::newRow("TYPE EQ 1 on Wi-Fi only") << none << "wifi 3" << "TYPE" << "EQ" << "1" << 0 << "";
-        QTest::newRow("TYPE NE 1 on Wi-Fi only") << none << "wifi 3" << "TYPE" << "NE" << "1" << 1 << "";
-        QTest::newRow("TYPE EQ 2 on Wi-Fi only") << none << "wifi 3" << "TYPE" << "EQ" << "2" << 1 << "";
-        QTest::newRow("TYPE EQ 1 on Ethernet") << none << "eth 8" << "TYPE" << "EQ" << "1" << 1 << "";
-        QTest::newRow("TYPE EQ 1 on modem only") << none << "modem 8" << "TYPE" << "EQ" << "1" << 0 << "";
-        QTest::newRow("TYPE EQ 5 on Wi-Fi") << none << "wifi 3" << "TYPE" << "EQ" << "5" << 1 << "";
+        QTest::newRow("TYPE EQ 1 on Wi-Fi only") << none << "wifi down" << "TYPE" << "EQ" << "1" << 0 << "";
+        QTest::newRow("TYPE NE 1 on Wi-Fi only") << none << "wifi down" << "TYPE" << "NE" << "1" << 1 << "";
+        QTest::newRow("TYPE EQ 2 on Wi-Fi only") << none << "wifi down" << "TYPE" << "EQ" << "2" << 1 << "";
+        QTest::newRow("TYPE EQ 1 on Ethernet") << none << "eth up" << "TYPE" << "EQ" << "1" << 1 << "";
+        QTest::newRow("TYPE EQ 1 on modem only") << none << "modem up" << "TYPE" << "EQ" << "1" << 0 << "";
+        QTest::newRow("TYPE EQ 5 on Wi-Fi") << none << "wifi down" << "TYPE" << "EQ" << "5" << 1 << "";
         QTest::newRow("TYPE EQ 5 on nothing") << none << "" << "TYPE" << "EQ" << "5" << 0 << "";
         QTest::newRow("TYPE NE 5 on nothing") << none << "" << "TYPE" << "NE" << "5" << 1 << "";
-        QTest::newRow("TYPE NE 5 on Ethernet") << none << "eth 3" << "TYPE" << "NE" << "5" << 0 << "";
-        QTest::newRow("TYPE NE 5 on Wi-Fi") << none << "wifi 3" << "TYPE" << "NE" << "5" << 0 << "";
-        QTest::newRow("TYPE with a blank") << none << "eth 8" << "TYPE" << "EQ" << " 1" << -1 << "";
-        QTest::newRow("TYPE unknown kind") << none << "eth 8" << "TYPE" << "EQ" << "3" << -1 << "";
-        QTest::newRow("TYPE unknown operator") << none << "eth 8" << "TYPE" << "GE" << "1" << -1 << "";
+        QTest::newRow("TYPE NE 5 on Ethernet") << none << "eth down" << "TYPE" << "NE" << "5" << 0 << "";
+        QTest::newRow("TYPE NE 5 on Wi-Fi") << none << "wifi down" << "TYPE" << "NE" << "5" << 0 << "";
+        QTest::newRow("TYPE with a blank") << none << "eth up" << "TYPE" << "EQ" << " 1" << -1 << "";
+        QTest::newRow("TYPE unknown kind") << none << "eth up" << "TYPE" << "EQ" << "3" << -1 << "";
+        QTest::newRow("TYPE unknown operator") << none << "eth up" << "TYPE" << "GE" << "1" << -1 << "";
     }
 
     // Only a decidable TYPE condition asks NetworkManager.
@@ -132,7 +135,7 @@ private slots:
         NmDouble::clearCalls(NmDouble::Service::Manager);
         Logger logger(m_dir.filePath(QStringLiteral("test.log")));
 
-        QCOMPARE(condition(&logger, key, op, value).evaluate(), expected);
+        QCOMPARE(condition(&logger, m_files, key, op, value).evaluate(), expected);
         if (!logLine.isEmpty())
             QVERIFY2(logger.getLines().contains(logLine), qPrintable(logger.getLines().join('\n')));
         const bool asks = key == QLatin1String("TYPE") && expected != -1;
@@ -159,15 +162,44 @@ private slots:
         QFETCH(int, deviceQueries);
 
         setRelease(QStringLiteral("lsb Ubuntu 12.04"));
-        DoubleDevices::replace(QStringLiteral("wifi 3"));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
         NmDouble::clearCalls(NmDouble::Service::Manager);
         ConfigProfile profile(nullptr);
         for (const QString &text : std::as_const(conditions)) {
             const QStringList f = text.split(QLatin1Char(' '));
-            profile.addCondition(condition(nullptr, f.at(0), f.at(1), f.at(2)));
+            profile.addCondition(condition(nullptr, m_files, f.at(0), f.at(1), f.at(2)));
         }
         QCOMPARE(profile.isApplicable(), applicable);
         QCOMPARE(getDevicesCalls(), deviceQueries);
+    }
+
+    // One DeviceKinds for a pass over many profiles asks once per kind and
+    // keeps its answers; without it every TYPE condition asks again.
+    void deviceKindsAskOncePerKind()
+    {
+        setRelease(QStringLiteral("lsb Ubuntu 12.04"));
+        DoubleDevices::replace(QStringLiteral("eth 3"));
+        NetworkItem item(nullptr);
+        for (const char *type : {"1", "2", "5", "1", "2", "5"}) {
+            ConfigProfile profile(nullptr);
+            profile.addCondition(condition(nullptr, m_files, QStringLiteral("TYPE"), QStringLiteral("EQ"), QLatin1String(type)));
+            item.addProfile(profile);
+        }
+
+        NmDouble::clearCalls(NmDouble::Service::Manager);
+        QVERIFY(item.findApplicableProfiles());
+        QCOMPARE(getDevicesCalls(), 6);
+
+        NmDouble::clearCalls(NmDouble::Service::Manager);
+        DeviceKinds kinds(nullptr);
+        QVERIFY(item.findApplicableProfiles(&kinds));
+        QCOMPARE(getDevicesCalls(), 2);
+        QCOMPARE(item.findProfileIndexForType(QStringLiteral("5")), 2);
+
+        // The answers stay those of the pass even when the machine changes.
+        DoubleDevices::replace(QString());
+        QVERIFY(item.findApplicableProfiles(&kinds));
+        QVERIFY(!item.findApplicableProfiles());
     }
 
     // Indexes count every profile of the item, applicable or not; a TYPE value
@@ -189,7 +221,7 @@ private slots:
         QFETCH(int, expected);
 
         setRelease(QStringLiteral("lsb Ubuntu 12.04"));
-        DoubleDevices::replace(QStringLiteral("eth 3, wifi 3"));
+        DoubleDevices::replace(QStringLiteral("eth down, wifi down"));
         const QList<QStringList> profiles = {
             {"OS EQ Windows", "TYPE EQ 2"}, // does not apply
             {"TYPE EQ 1"},
@@ -202,7 +234,7 @@ private slots:
             ConfigProfile profile(nullptr);
             for (const QString &text : conditions) {
                 const QStringList f = text.split(QLatin1Char(' '));
-                profile.addCondition(condition(nullptr, f.at(0), f.at(1), f.at(2)));
+                profile.addCondition(condition(nullptr, m_files, f.at(0), f.at(1), f.at(2)));
             }
             item.addProfile(profile);
         }
@@ -215,7 +247,7 @@ private slots:
         setRelease(QStringLiteral("none"));
         NetworkItem item(nullptr);
         ConfigProfile profile(nullptr);
-        profile.addCondition(condition(nullptr, QStringLiteral("OS"), QStringLiteral("EQ"), QStringLiteral("Ubuntu")));
+        profile.addCondition(condition(nullptr, m_files, QStringLiteral("OS"), QStringLiteral("EQ"), QStringLiteral("Ubuntu")));
         item.addProfile(profile);
         QVERIFY(!item.findApplicableProfiles());
         QCOMPARE(item.findProfileIndexForType(QString()), -1);

@@ -10,6 +10,12 @@ class TestConfiguration : public QObject
 {
     Q_OBJECT
 
+    static bool writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
+
     static ConfigOption option(const QString &id, const QString &value)
     {
         ConfigOption result;
@@ -93,9 +99,26 @@ private slots:
         QFETCH(QString, version);
         QFETCH(float, number);
         Configuration configuration(nullptr);
-        configuration.m_osName = "Ubuntu";
-        configuration.m_osVersion = version;
+        configuration.setOsName("Ubuntu");
+        configuration.setOsVersion(version);
         QCOMPARE(configuration.getReleaseNumber(), number);
+    }
+
+    // Nothing has expanded a text yet: the first question reads the files the
+    // session state was given, a missing file is tried again, a read one kept.
+    void releaseLoadsOnFirstNeed()
+    {
+        QTemporaryDir dir;
+        const OsReleaseInfo::Files files{dir.filePath("lsb-release"), dir.filePath("os-release")};
+        Configuration configuration(nullptr, files);
+        QCOMPARE(configuration.getReleaseNumber(), 0.0f);
+
+        QVERIFY(writeFile(files.osRelease, "NAME=\"Ubuntu\"\nVERSION_ID=\"10.04\"\n"));
+        QCOMPARE(configuration.getReleaseNumber(), 10.04f);
+        QCOMPARE(configuration.getOsName(), QString("Ubuntu"));
+
+        QVERIFY(writeFile(files.osRelease, "NAME=\"Ubuntu\"\nVERSION_ID=\"12.04\"\n"));
+        QCOMPARE(configuration.getOsVersion(), QString("10.04"));
     }
 };
 

@@ -1,5 +1,5 @@
 // Interface auto-detection, the device queries and the routing rule against
-// the NetworkManager double. Addresses come from the test (the machine has no
+// the NetworkManager double of either generation. Addresses come from the test (the machine has no
 // interfaces of the double's names).
 #include "DoubleDevices.h"
 
@@ -110,12 +110,12 @@ private slots:
         QTest::addColumn<QString>("profiles");
         QTest::addColumn<QString>("devices");
         QTest::addColumn<int>("kinds");
-        QTest::newRow("wired") << "1:1" << "eth 3" << 1;
-        QTest::newRow("wireless") << "1:1,2:1" << "wifi 3" << 2;
-        QTest::newRow("both") << "2:1,1:1" << "eth 3, wifi 3" << 5;
-        QTest::newRow("profile does not apply") << "2:1" << "eth 3" << 0;
-        QTest::newRow("either kind only") << "5:1" << "eth 3" << 0;
-        QTest::newRow("no TYPE condition") << ":1" << "eth 3" << 0;
+        QTest::newRow("wired") << "1:1" << "eth down" << 1;
+        QTest::newRow("wireless") << "1:1,2:1" << "wifi down" << 2;
+        QTest::newRow("both") << "2:1,1:1" << "eth down, wifi down" << 5;
+        QTest::newRow("profile does not apply") << "2:1" << "eth down" << 0;
+        QTest::newRow("either kind only") << "5:1" << "eth down" << 0;
+        QTest::newRow("no TYPE condition") << ":1" << "eth down" << 0;
     }
 
     void acceptedKinds()
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(InterfaceChooser(&parser, &configuration, nullptr).getAcceptedKinds(), kinds);
     }
 
-    // Devices are "kind state [address]"; 8 is the state with link.
+    // Devices are "kind up|down [address]"; "up" is activated, with link.
     void autodetect_data()
     {
         QTest::addColumn<QString>("devices");
@@ -143,27 +143,27 @@ private slots:
         QTest::addColumn<QString>("interfaceType");
 
         QTest::newRow("no devices") << "" << 1 << "" << 2 << -1 << "";
-        QTest::newRow("only another kind") << "wifi 8" << 1 << "" << 2 << -1 << "";
-        QTest::newRow("one with link") << "wifi 3, eth 8" << 1 << "" << 1 << 1 << "1";
-        QTest::newRow("one without link") << "eth 3" << 1 << "" << 1 << 0 << "1";
-        QTest::newRow("linked device of wrong kind") << "wifi 8, eth 3" << 1 << "" << 1 << 1 << "1";
-        QTest::newRow("two without link") << "wifi 3, wifi 3" << 2 << "" << 0 << -1 << "2";
-        QTest::newRow("two without link, both kinds") << "eth 3, wifi 3" << 5 << "" << 0 << -1 << "5";
-        QTest::newRow("any linked type for both kinds") << "eth 3, modem 8" << 5 << "" << 1 << 1 << "8";
+        QTest::newRow("only another kind") << "wifi up" << 1 << "" << 2 << -1 << "";
+        QTest::newRow("one with link") << "wifi down, eth up" << 1 << "" << 1 << 1 << "1";
+        QTest::newRow("one without link") << "eth down" << 1 << "" << 1 << 0 << "1";
+        QTest::newRow("linked device of wrong kind") << "wifi up, eth down" << 1 << "" << 1 << 1 << "1";
+        QTest::newRow("two without link") << "wifi down, wifi down" << 2 << "" << 0 << -1 << "2";
+        QTest::newRow("two without link, both kinds") << "eth down, wifi down" << 5 << "" << 0 << -1 << "5";
+        QTest::newRow("any linked type for both kinds") << "eth down, modem up" << 5 << "" << 1 << 1 << "8";
         QTest::newRow("routable beats link-local")
-            << "eth 8 169.254.7.1, eth 8 10.1.2.3" << 1 << "" << 1 << 1 << "1";
+            << "eth up 169.254.7.1, eth up 10.1.2.3" << 1 << "" << 1 << 1 << "1";
         QTest::newRow("no usable address")
-            << "eth 8 0.0.0.0, eth 8 255.255.255.255" << 1 << "" << 0 << -1 << "1";
+            << "eth up 0.0.0.0, eth up 255.255.255.255" << 1 << "" << 0 << -1 << "1";
         QTest::newRow("inside the subnet")
-            << "eth 8 192.168.1.5, wifi 8 10.1.2.3" << 5 << "10.0.0.0/8" << 1 << 1 << "2";
+            << "eth up 192.168.1.5, wifi up 10.1.2.3" << 5 << "10.0.0.0/8" << 1 << 1 << "2";
         QTest::newRow("outside the subnet is no match")
-            << "eth 8 11.0.0.1, eth 8 192.168.1.5" << 1 << "10.0.0.0/8" << 0 << -1 << "";
-        QTest::newRow("host subnet") << "eth 8 10.1.2.3, eth 8 10.1.2.4" << 1 << "10.1.2.4/32" << 1 << 1 << "1";
-        QTest::newRow("both inside") << "eth 8 10.1.2.3, eth 8 10.9.9.9" << 1 << "10.0.0.0/8" << 0 << -1 << "";
+            << "eth up 11.0.0.1, eth up 192.168.1.5" << 1 << "10.0.0.0/8" << 0 << -1 << "";
+        QTest::newRow("host subnet") << "eth up 10.1.2.3, eth up 10.1.2.4" << 1 << "10.1.2.4/32" << 1 << 1 << "1";
+        QTest::newRow("both inside") << "eth up 10.1.2.3, eth up 10.9.9.9" << 1 << "10.0.0.0/8" << 0 << -1 << "";
         QTest::newRow("mask 0 matches all")
-            << "eth 8 10.1.2.3, eth 8 192.168.1.5" << 1 << "0.0.0.0/0;10.0.0.0/16" << 0 << -1 << "";
+            << "eth up 10.1.2.3, eth up 192.168.1.5" << 1 << "0.0.0.0/0;10.0.0.0/16" << 0 << -1 << "";
         QTest::newRow("malformed subnets skipped")
-            << "eth 8 10.1.2.3, eth 8 192.168.1.5" << 1 << "10.0.0/8;192.168.0.0/16" << 1 << 1 << "1";
+            << "eth up 10.1.2.3, eth up 192.168.1.5" << 1 << "10.0.0/8;192.168.0.0/16" << 1 << 1 << "1";
     }
 
     void autodetect()
@@ -177,6 +177,7 @@ private slots:
 
         Logger logger(logPath());
         MachineWithAddresses configuration(&logger);
+        configuration.setOsVersion(DoubleDevices::release());
         const QStringList paths = DoubleDevices::replace(devices, &configuration.m_addresses);
         XMLConfigParser parser(nullptr);
         parser.setSubnets(subnets);
@@ -190,7 +191,7 @@ private slots:
     {
         Logger logger(logPath());
         Configuration configuration(&logger);
-        DoubleDevices::replace(QStringLiteral("eth 8"));
+        DoubleDevices::replace(QStringLiteral("eth up"));
         QVERIFY(configuration.autodetectDevices(QString(), QStringLiteral("wired")).isEmpty());
         QVERIFY(logger.getLines().contains(
             QStringLiteral("Unable to convert string version of interface type to an integer.")));
@@ -200,7 +201,7 @@ private slots:
     {
         Logger logger(logPath());
         Configuration configuration(&logger);
-        const QStringList paths = DoubleDevices::replace(QStringLiteral("eth 3, wifi 3, modem 8"));
+        const QStringList paths = DoubleDevices::replace(QStringLiteral("eth down, wifi down, modem up"));
         const QString eth = paths.at(0), wifi = paths.at(1), modem = paths.at(2);
 
         QCOMPARE(configuration.countDevicesOfType(1), 1);
@@ -226,6 +227,18 @@ private slots:
         QCOMPARE(configuration.getInterfaceType(), QStringLiteral("2"));
     }
 
+    // NetworkManager reports a veth end as a kind of its own; it is a wired link.
+    void vethCountsAsWired()
+    {
+        Logger logger(logPath());
+        Configuration configuration(&logger);
+        const QStringList paths = DoubleDevices::replace(QStringLiteral("veth up"));
+        QCOMPARE(configuration.getDevicePathsOfType(QStringLiteral("1")), paths);
+        QCOMPARE(configuration.getDeviceType(paths.first()), 1);
+        configuration.selectInterface(DoubleDevices::interfaceOf(paths.first()));
+        QCOMPARE(configuration.getInterfaceType(), QStringLiteral("1"));
+    }
+
     // Profiles as in addItem; the profile index starts at 7 to show when it
     // is left alone.
     void routingRule_data()
@@ -236,14 +249,14 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("profileIndex");
 
-        QTest::newRow("credentials first") << "2:1" << "" << "wifi 8" << 4 << 0;
-        QTest::newRow("no credentials first") << "2:0" << "" << "wifi 8" << 5 << 0;
-        QTest::newRow("default show_pre_creds") << "2:-1" << "" << "wifi 8" << 5 << 0;
-        QTest::newRow("message wins") << "2:1" << "Read this." << "wifi 8" << 3 << 0;
-        QTest::newRow("index in the full list") << "2:1,1:0" << "" << "eth 8" << 5 << 1;
-        QTest::newRow("user picks the adapter") << "1:1" << "" << "eth 3, eth 3" << 2 << 7;
-        QTest::newRow("no accepted kind") << "5:1" << "" << "eth 8" << 9 << 7;
-        QTest::newRow("device of no profile's type") << "1:1,2:1" << "" << "eth 3, wifi 3, modem 8" << 9 << -1;
+        QTest::newRow("credentials first") << "2:1" << "" << "wifi up" << 4 << 0;
+        QTest::newRow("no credentials first") << "2:0" << "" << "wifi up" << 5 << 0;
+        QTest::newRow("default show_pre_creds") << "2:-1" << "" << "wifi up" << 5 << 0;
+        QTest::newRow("message wins") << "2:1" << "Read this." << "wifi up" << 3 << 0;
+        QTest::newRow("index in the full list") << "2:1,1:0" << "" << "eth up" << 5 << 1;
+        QTest::newRow("user picks the adapter") << "1:1" << "" << "eth down, eth down" << 2 << 7;
+        QTest::newRow("no accepted kind") << "5:1" << "" << "eth up" << 9 << 7;
+        QTest::newRow("device of no profile's type") << "1:1,2:1" << "" << "eth down, wifi down, modem up" << 9 << -1;
     }
 
     void routingRule()
@@ -256,6 +269,7 @@ private slots:
 
         Logger logger(logPath());
         MachineWithAddresses configuration(&logger);
+        configuration.setOsVersion(DoubleDevices::release());
         DoubleDevices::replace(devices, &configuration.m_addresses);
         XMLConfigParser parser(nullptr);
         addItem(&parser, profiles, message);
@@ -273,7 +287,7 @@ private slots:
     {
         Logger logger(logPath());
         Configuration configuration(&logger);
-        DoubleDevices::replace(QStringLiteral("eth 3, wifi 3"));
+        DoubleDevices::replace(QStringLiteral("eth down, wifi down"));
         XMLConfigParser parser(nullptr);
         addItem(&parser, QStringLiteral("2:1,1:0"));
         configuration.setNetworkIndex(0);

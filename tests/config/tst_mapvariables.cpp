@@ -120,8 +120,8 @@ void TestMapVariables::init()
     m_configuration->setInterfaceType(QStringLiteral("2"));
     m_configuration->m_ssid = QStringLiteral("Campus");
     // A release that takes the newer NetworkManager path, as the double speaks it.
-    m_configuration->m_osName = QStringLiteral("Ubuntu");
-    m_configuration->m_osVersion = QStringLiteral("12.04");
+    m_configuration->setOsName(QStringLiteral("Ubuntu"));
+    m_configuration->setOsVersion(QStringLiteral("12.04"));
 }
 
 QString TestMapVariables::map(const QString &text)
@@ -180,22 +180,22 @@ void TestMapVariables::named()
 
 void TestMapVariables::versionWithoutDot()
 {
-    m_configuration->m_osVersion = QStringLiteral("8");
+    m_configuration->setOsVersion(QStringLiteral("8"));
     QCOMPARE(map(QStringLiteral("[${OS_VERSION}|${FULL_OS}]")), QStringLiteral("[|8]"));
 }
 
 void TestMapVariables::firstCallFillsSessionState()
 {
-    m_configuration->m_osName.clear();
-    m_configuration->m_osVersion.clear();
+    m_configuration->setOsName(QString());
+    m_configuration->setOsVersion(QString());
     QCOMPARE(map(QStringLiteral("no variables")), QStringLiteral("no variables"));
-    QCOMPARE(m_configuration->m_computerName, QStringLiteral("host one "));
+    QCOMPARE(m_configuration->getComputerName(), QStringLiteral("host one "));
 
     OsReleaseInfo release(&m_config->logger);
     if (!release.read())
         QSKIP("this machine's release files cannot be read");
-    QCOMPARE(m_configuration->m_osName, QString::fromLatin1(release.getName()));
-    QCOMPARE(m_configuration->m_osVersion, QString::fromLatin1(release.getVersion()));
+    QCOMPARE(m_configuration->getOsName(), QString::fromLatin1(release.getName()));
+    QCOMPARE(m_configuration->getOsVersion(), QString::fromLatin1(release.getVersion()));
 }
 
 void TestMapVariables::device_data()

@@ -1,11 +1,10 @@
 // The configuration-loading thread run for real: the fixture configurations
 // are put in the application directory (the test runs from a private copy,
 // see run-from-temp-copy), the machine's release comes from files of the
-// test and its devices from the NetworkManager double.
+// test and its devices from the newer-generation NetworkManager double.
 #include "DoubleDevices.h"
 
 #include "core/Logger.h"
-#include "core/config/ConfigCondition.h"
 #include "core/config/Configuration.h"
 #include "core/config/ThreadLoadConfig.h"
 #include "core/config/XMLConfigParser.h"
@@ -45,14 +44,15 @@ class TestThreadLoadConfig : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The machine's release, for the conditions and the session state alike.
+    const OsReleaseInfo::Files m_files{m_dir.filePath(QStringLiteral("lsb-release")),
+                                       m_dir.filePath(QStringLiteral("no-os-release"))};
 
     void setRelease(const QString &name, const QString &version)
     {
-        const QString lsb = m_dir.filePath(QStringLiteral("lsb-release"));
-        QFile file(lsb);
+        QFile file(m_files.lsbRelease);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
-        ConfigCondition::setReleaseFiles(lsb, m_dir.filePath(QStringLiteral("no-os-release")));
     }
 
     struct Run
@@ -65,7 +65,7 @@ class TestThreadLoadConfig : public QObject
 
     Run runThread(Configuration *configuration, Logger *logger)
     {
-        XMLConfigParser parser(logger);
+        XMLConfigParser parser(logger, m_files);
         ThreadLoadConfig thread(&parser, configuration, logger);
         thread.start(QThread::LowPriority);
         if (!thread.wait(60000))
@@ -94,31 +94,34 @@ private slots:
         QTest::addColumn<QString>("logLine");
 
         const QString ubuntu = QStringLiteral("Ubuntu 12.04");
-        QTest::newRow("missing file") << "" << "" << ubuntu << "wifi 8" << -1 << true << 0 << -1 << -1 << ""
+        QTest::newRow("missing file") << "" << "" << ubuntu << "wifi up" << -1 << true << 0 << -1 << -1 << ""
                                       << "Unable to open the configuration file at '" + configPath() + "'";
-        QTest::newRow("credentials first") << "wifi-peap" << "" << ubuntu << "wifi 8" << 0 << true << 4 << 0 << 0
+        QTest::newRow("credentials first") << "wifi-peap" << "" << ubuntu << "wifi up" << 0 << true << 4 << 0 << 0
                                            << "2" << "Auto-selected network 'Campus Secure'.";
-        QTest::newRow("checksum mismatch goes on") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 0 << false
+        QTest::newRow("checksum mismatch goes on") << "wifi-peap" << "tamper" << ubuntu << "wifi up" << 0 << false
                                                    << 4 << 0 << 0 << "2" << "Going to page 4";
-        QTest::newRow("no credentials first") << "open" << "" << ubuntu << "wifi 3" << 0 << true << 5 << 0 << 0
+        QTest::newRow("no credentials first") << "open" << "" << ubuntu << "wifi down" << 0 << true << 5 << 0 << 0
                                               << "2" << "";
-        QTest::newRow("message") << "message-markup" << "" << ubuntu << "wifi 8" << 0 << true << 3 << 0 << 0 << "2"
+        QTest::newRow("message") << "message-markup" << "" << ubuntu << "wifi up" << 0 << true << 3 << 0 << 0 << "2"
                                  << "";
-        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 0 << true << 1
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth up, wifi up" << 0 << true << 1
                                           << -1 << -1 << ""
                                           << "More than one possible network found.  Asking the user to select one.";
-        QTest::newRow("no network for this system") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << -2 << true
+        QTest::newRow("no network for this system") << "wifi-peap" << "" << "Debian 12" << "wifi up" << -2 << true
                                                     << 0 << -1 << -1 << ""
                                                     << "No valid networks found in the configuration.";
         QTest::newRow("hidden network after the visible one")
-            << "hidden-network" << "" << ubuntu << "wifi 8" << 0 << true << 4 << 0 << 0 << "2" << "";
+            << "hidden-network" << "" << ubuntu << "wifi up" << 0 << true << 4 << 0 << 0 << "2" << "";
         QTest::newRow("only a hidden network applies")
-            << "hidden-network" << "" << "Debian 12" << "wifi 8" << -2 << true << 0 << -1 << -1 << "" << "";
+            << "hidden-network" << "" << "Debian 12" << "wifi up" << -2 << true << 0 << -1 << -1 << "" << "";
         QTest::newRow("hidden network before the visible one")
-            << "hidden-network" << "swap-hidden" << "Debian 12" << "wifi 8" << 0 << true << 5 << 1 << 0 << "2"
+            << "hidden-network" << "swap-hidden" << "Debian 12" << "wifi up" << 0 << true << 5 << 1 << 0 << "2"
             << "Auto-selected network 'Kiosk Network'.";
+        QTest::newRow("the adapter with link")
+            << "wifi-peap" << "" << ubuntu << "wifi down, wifi up" << 0 << true << 4 << 0 << 0 << "2"
+            << "Only found one interface with link.  This must be it.";
         QTest::newRow("two wired devices without link")
-            << "wired-peap" << "" << ubuntu << "eth 3, eth 3" << 0 << true << 2 << 0 << -1 << "1"
+            << "wired-peap" << "" << ubuntu << "eth down, eth down" << 0 << true << 2 << 0 << -1 << "1"
             << "Going to page 2";
     }
 
@@ -153,7 +156,7 @@ private slots:
         DoubleDevices::replace(devices);
 
         Logger logger(m_dir.filePath(QStringLiteral("run.log")));
-        Configuration configuration(&logger);
+        Configuration configuration(&logger, m_files);
         const Run result = runThread(&configuration, &logger);
 
         QCOMPARE(result.errorCode, errorCode);
@@ -175,6 +178,23 @@ private slots:
     // networks are counted and no longer afterwards. The network that was
     // counted is the one selected (the interface choice then finds no
     // applicable profile and leads to page 9).
+    // The first page can go away while its thread runs: deleting the thread
+    // waits for it to finish instead of ending the program.
+    void deletingARunningThreadWaits()
+    {
+        QVERIFY(writeConfig(fixtureText(QStringLiteral("wifi-peap"))));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
+        Logger logger(m_dir.filePath(QStringLiteral("deleted.log")));
+        Configuration configuration(&logger, m_files);
+        XMLConfigParser parser(&logger, m_files);
+
+        auto *thread = new ThreadLoadConfig(&parser, &configuration, &logger);
+        thread->start(QThread::LowPriority);
+        delete thread;
+        QVERIFY2(logger.getLines().contains(QStringLiteral("Going to page 4")), qPrintable(logger.getLines().join('\n')));
+    }
+
     void selectsTheNetworkItCounted()
     {
         QVERIFY(writeConfig(signConfiguration(QString::fromUtf8(configWithItems(
@@ -182,12 +202,12 @@ private slots:
             "<condition key=\"TYPE\" operator=\"NE\">2</condition>"
             "</conditions></profile></profiles></network_item>")))));
         setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         NmDouble::failNext(NmDouble::Service::Manager, QStringLiteral("GetDevices"),
                            QStringLiteral("org.freedesktop.NetworkManager.Failed"), QStringLiteral("not now"));
 
         Logger logger(m_dir.filePath(QStringLiteral("changing.log")));
-        Configuration configuration(&logger);
+        Configuration configuration(&logger, m_files);
         const Run result = runThread(&configuration, &logger);
 
         QCOMPARE(result.errorCode, 0);

@@ -5,6 +5,7 @@
 
 #include "support/ConfigSigner.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -98,6 +99,37 @@ private slots:
         QCOMPARE(signConfiguration(signedXml), signedXml);
     }
 
+    // The file's bytes digested in place give what decoding them first gives,
+    // and files that cannot be digested in place take the decoding route.
+    void fileBytesAsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray sample = Sample.toUtf8();
+        QTest::newRow("plain") << sample;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + sample;
+        QTest::newRow("non-ascii content") << QString(Sample).replace("Staff", QString::fromUtf8("Caf\u00e9 \u20ac")).toUtf8();
+        QTest::newRow("bare ampersands") << QByteArray(sample).replace("&amp;", "& & &&  & ");
+        QTest::newRow("ampersand at the content's edges") << QByteArray("<content> & x & </content>");
+        QTest::newRow("carriage returns") << QByteArray(sample).replace("\n", "\r\n");
+        QTest::newRow("invalid byte in the content") << QByteArray(sample).replace("Staff", "St\xE9" "ff");
+        QTest::newRow("UTF-16 with byte-order mark")
+            << QByteArray("\xFF\xFE")
+                   + QByteArray(reinterpret_cast<const char *>(Sample.utf16()), Sample.size() * 2);
+        QTest::newRow("no start marker, non-ascii first")
+            << QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9\u00e9 abcdef</content>").toUtf8();
+        QTest::newRow("end marker first") << QByteArray("</content>x<content>abc");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void fileBytesAsDecoded()
+    {
+        QFETCH(QByteArray, file);
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QTextStream stream(&buffer);
+        stream.setEncoding(QStringConverter::System);
+        QCOMPARE(computeConfigChecksumOfFile(file), computeConfigChecksum(stream.readAll()));
+    }
+
     // The check as the loading thread runs it: a file on disk and the document
     // parsed from it.
     void verifyAgainstParsedDocument_data()
@@ -135,6 +167,25 @@ private slots:
         QCOMPARE(SystemUtils().verifyConfigChecksum(path, &parser, &logger), ok);
         QCOMPARE(logger.getLines().mid(linesBefore),
                  ok ? QStringList() : QStringList{QStringLiteral("Checksum check failed!")});
+    }
+
+    // The file is read once: the check covers the bytes that were parsed, even
+    // when the file is replaced or removed in between.
+    void verifyCoversTheParsedBytes()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("parsed.xml"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(signConfiguration(Sample).toUtf8());
+        out.close();
+        Logger logger(m_dir.filePath(QStringLiteral("log")));
+        XMLConfigParser parser(&logger);
+        QVERIFY(parser.parse(path));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(SystemUtils().verifyConfigChecksum(path, &parser, &logger));
+        // Another path is read for itself.
+        QVERIFY(!SystemUtils().verifyConfigChecksum(path + QStringLiteral(".other"), &parser, &logger));
     }
 
     void verifyMissingFile()

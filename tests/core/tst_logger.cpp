@@ -37,12 +37,13 @@ private slots:
         logger.log("");
         logger.log("cr stays\r\n");
         logger.log(QString::fromUtf8("snowman \u2603 é"));
+        logger.log(QString::fromUtf8("clef \U0001D11E!"));
         const QStringList lines = logger.getLines().mid(1);
         QCOMPARE(lines, (QStringList{"two newlines\n", "inner\nnewline", "", "cr stays\r",
-                                     QString::fromUtf8("snowman \u2603 é")}));
+                                     QString::fromUtf8("snowman \u2603 é"), QString::fromUtf8("clef \U0001D11E!")}));
         QCOMPARE(contents(file).split('\n').mid(1),
                  (QList<QByteArray>{"two newlines", "", "inner", "newline", "", "cr stays\r",
-                                    "snowman ? \xe9", ""}));
+                                    "snowman ? \xe9", "clef ?!", ""}));
     }
 
     void masks()

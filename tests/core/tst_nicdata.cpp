@@ -23,6 +23,7 @@ private slots:
     void fragments_data();
     void fragments();
     void lookupsAndDigest();
+    void gatherAgainReplacesTheInventory();
     void listerFails_data();
     void listerFails();
     void realLister();
@@ -145,6 +146,15 @@ void TestNicData::lookupsAndDigest()
     const QByteArray macs = "00:11:22:33:44:55" "66:77:88:99:aa:bb" "cc:cc:cc:cc:cc:cc";
     QCOMPARE(inventory->getMacDigest(),
              QString::fromLatin1(QCryptographicHash::hash(macs, QCryptographicHash::Md5).toHex()));
+}
+
+void TestNicData::gatherAgainReplacesTheInventory()
+{
+    std::unique_ptr<NicData> inventory = inventoryFrom("*-network\n logical name: eth0\n serial: 00:11:22:33:44:55\n");
+    const QString first = inventory->toXml();
+    inventory->gather();
+    QCOMPARE(inventory->toXml(), first);
+    QCOMPARE(first.count(QStringLiteral("<Nic>")), 1);
 }
 
 void TestNicData::listerFails_data()

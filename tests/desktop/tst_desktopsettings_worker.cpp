@@ -62,8 +62,8 @@ private slots:
             + "</section></sections>"));
         QVERIFY(config.ok);
         Configuration configuration(&config.logger);
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = QStringLiteral("22.04");
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
         configuration.setInterfaceType(QStringLiteral("1"));

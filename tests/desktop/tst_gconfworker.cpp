@@ -89,8 +89,8 @@ private slots:
         ParsedConfig config(Profile);
         QVERIFY(config.ok);
         Configuration configuration(&config.logger);
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = QStringLiteral("10.04");
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("10.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
         configuration.setInterfaceType(QStringLiteral("1"));

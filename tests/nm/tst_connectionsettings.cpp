@@ -156,8 +156,9 @@ void TestConnectionSettings::marshalledAsNestedDictionary()
 
 void TestConnectionSettings::trustedRootAndClientCertificate()
 {
-    // A CA path only in the session state is taken, sent as a NUL-terminated file URL.
-    m_configuration->m_caCertificatePath = "/home/u/.certificates/ca.pem";
+    // A CA path only in the session state is taken, sent as a NUL-terminated
+    // file URL in the file system's bytes (UTF-8), whatever letters it holds.
+    m_configuration->m_caCertificatePath = QString::fromUtf8("/home/zoë/.certificates/Réseau Campus-CA.pem");
     m_configuration->m_clientCertificatePath = "/home/u/.certificates/client.der";
     m_configuration->m_privateKeyPath = "/home/u/.certificates/client.key";
     m_configuration->m_privateKeyPassword = "keypass";
@@ -171,7 +172,7 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     QVariantMap group = settings.buildNmSettings(m_configuration.get()).group("802-1x");
 
     QCOMPARE(group.value("ca-cert").userType(), int(QMetaType::QByteArray));
-    QCOMPARE(group.value("ca-cert").toByteArray(), certificateValue("/home/u/.certificates/ca.pem"));
+    QCOMPARE(group.value("ca-cert").toByteArray(), certificateValue("/home/zoë/.certificates/Réseau Campus-CA.pem"));
     QCOMPARE(group.value("client-cert").toByteArray(),
              certificateValue("/home/u/.certificates/client.der"));
     QCOMPARE(group.value("private-key").toByteArray(),

@@ -443,7 +443,7 @@ void TestNetworkManager::getConnectionSettingsFillsRecord()
     saved["802-1x"]["phase2-auth"] = "mschapv2";
     saved["802-1x"]["anonymous-identity"] = "anon";
     saved["802-1x"]["password"] = "secret";
-    saved["802-1x"]["ca-cert"] = certificateValue("/etc/ssl/campus.pem");
+    saved["802-1x"]["ca-cert"] = certificateValue("/etc/ssl/Réseau Campus.pem");
     saved["802-1x"]["client-cert"] = certificateValue("/home/u/client.der");
     const QString path = NmDouble::addSavedConnection(settingsService(), saved);
 
@@ -462,7 +462,7 @@ void TestNetworkManager::getConnectionSettingsFillsRecord()
     QCOMPARE(record.getAnonymousIdentity(), QStringLiteral("anon"));
     QCOMPARE(record.getPassword(), QStringLiteral("secret"));
     // Certificate values come back as the plain paths the record holds.
-    QCOMPARE(record.getCaCert(), QStringLiteral("/etc/ssl/campus.pem"));
+    QCOMPARE(record.getCaCert(), QString::fromUtf8("/etc/ssl/Réseau Campus.pem"));
     QCOMPARE(record.m_clientCert, QStringLiteral("/home/u/client.der"));
 
     // Keys that are absent leave the record as it was; an "eap" list of two
@@ -717,7 +717,7 @@ void TestNetworkManager::liveConnection()
     const QString chosen = NmDouble::addEthernetDevice("live0", "live0", 30);
     const QString other = NmDouble::addEthernetDevice("live1", "live1", 30);
     m_configuration->setDevicePath(chosen);
-    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->setOsVersion(NmDouble::isOlderGeneration() ? "10.04" : "12.04");
     const QString userService = "org.freedesktop.NetworkManagerUserSettings";
     SystemUtils utils;
 
@@ -772,7 +772,7 @@ void TestNetworkManager::connectedToDesiredNetwork()
     // A fresh device per row, so earlier rows' active connections do not count.
     const QString device = NmDouble::addEthernetDevice(QStringLiteral("desired%1").arg(m_deviceCount++), "x", 30);
     m_configuration->setDevicePath(device);
-    m_configuration->m_osVersion = NmDouble::isOlderGeneration() ? "10.04" : "12.04";
+    m_configuration->setOsVersion(NmDouble::isOlderGeneration() ? "10.04" : "12.04");
     if (!liveName.isEmpty()) {
         const QString saved = NmDouble::addSavedConnection(settingsService(), peapConnection(liveName, "d"));
         NmDouble::addActiveConnection({device}, saved, "org.freedesktop.NetworkManagerUserSettings");
@@ -806,6 +806,8 @@ void TestNetworkManager::connectedToDesiredNetwork()
                          + desiredName + "'."),
                  !result);
     }
+    // Without a session state there is nothing to be connected to.
+    QVERIFY(!networkManager.isConnectedToDesiredNetwork(nullptr, &parser));
 }
 
 // --- replies without the expected argument ----------------------------------

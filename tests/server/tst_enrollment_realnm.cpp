@@ -109,8 +109,8 @@ private:
         if (!parser.parse(m_home.filePath("network_config.xml")))
             return QString();
         Configuration configuration(&logger);
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = QStringLiteral("22.04");
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
         configuration.setDevicePath(env("BH_REALNM_DEVICE_PATH"));

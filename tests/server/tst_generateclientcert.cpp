@@ -45,8 +45,8 @@ struct Enrollment
         parser.addNetworkItem(item);
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = QStringLiteral("22.04");
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setUserName(UserName);
         configuration.setPassword(Password);
         record.setUnenforcedValue(enrollmentRequest);

@@ -243,8 +243,8 @@ private:
         auto run = std::make_unique<Run>(xml);
         if (!run->config.ok)
             return nullptr;
-        run->configuration.m_osName = QStringLiteral("Ubuntu");
-        run->configuration.m_osVersion = release;
+        run->configuration.setOsName(QStringLiteral("Ubuntu"));
+        run->configuration.setOsVersion(release);
         run->configuration.setNetworkIndex(0);
         run->configuration.setProfileIndex(0);
         run->configuration.setInterfaceType(interfaceType);
@@ -537,39 +537,70 @@ private slots:
     }
 
     // Credentials only: the saved connection gets the new identity and
-    // password; when it cannot be read, nothing is written back over it.
+    // password and keeps every other key; when it cannot be read, nothing is
+    // written back over it. On the older generation the system and the user
+    // service both hold a connection at the same path: only the one with this
+    // run's uuid changes.
     void updateCredentials_data()
     {
+        QTest::addColumn<QString>("generation");
         QTest::addColumn<bool>("readFails");
-        QTest::newRow("read") << false;
-        QTest::newRow("read fails") << true;
+        QTest::newRow("newer") << "0.9" << false;
+        QTest::newRow("newer, read fails") << "0.9" << true;
+        QTest::newRow("older, user service") << "0.8" << false;
     }
 
     void updateCredentials()
     {
-        if (!underGeneration("0.9"))
-            QSKIP("runs under the other generation's double");
+        QFETCH(QString, generation);
         QFETCH(bool, readFails);
+        if (NmDouble::generation() != generation)
+            QSKIP("runs under the other generation's double");
+        const bool older = NmDouble::isOlderGeneration();
+        const Service ours = older ? Service::UserSettings : Service::Manager;
+
         NmDouble::SettingsMap saved;
-        saved["connection"] = {{"id", "Campus"}, {"type", "802-3-ethernet"}};
-        saved["802-1x"] = {{"eap", QStringList{"peap"}}, {"identity", "old"}};
-        const QString path = NmDouble::addSavedConnection(Service::Manager, saved);
-        auto run = makeRun(profile(section("1", setting("40013", "pass"))), "22.04");
+        saved["connection"] = {{"id", "Campus"}, {"uuid", "our-uuid"}, {"type", "802-3-ethernet"}};
+        saved["802-1x"] = {{"eap", QStringList{"tls"}},
+                           {"identity", "old"},
+                           {"private-key", QByteArray("file:///home/alice/key.pem")},
+                           {"domain-suffix-match", "radius.example.org"}};
+        const QString path = NmDouble::addSavedConnection(ours, saved);
+        // The system service numbers its connections on its own: add until
+        // one of them has the same path.
+        NmDouble::SettingsMap other;
+        other["connection"] = {{"id", "Other"}, {"uuid", "other-uuid"}, {"type", "802-3-ethernet"}};
+        other["802-1x"] = {{"eap", QStringList{"tls"}}, {"identity", "someone"}};
+        QString otherPath;
+        for (int i = 0; older && otherPath != path && i < 50; ++i)
+            otherPath = NmDouble::addSavedConnection(Service::SystemSettings, other);
+        QCOMPARE(otherPath, older ? path : QString());
+
+        auto run = makeRun(profile(section("1", setting("40013", "pass"))), older ? "10.10" : "22.04");
         QVERIFY(run);
         run->configuration.m_updateCredentialsOnly = true;
+        run->configuration.m_connectionUuid = QStringLiteral("our-uuid");
         run->configuration.setNewConnectionPath(path);
-        NmDouble::clearCalls(Service::Manager);
+        NmDouble::clearCalls(ours);
         if (readFails)
-            NmDouble::failNext(Service::Manager, "GetSettings", "org.freedesktop.NetworkManager.Settings.Failed",
-                               "unreadable", path);
+            NmDouble::failNext(ours, "GetSettings", "org.freedesktop.NetworkManager.Settings.Failed", "unreadable",
+                               path);
         QVERIFY(finish(*run));
         QCOMPARE(run->sectionSignals, 0);
         QVERIFY(run->journal.take().isEmpty());
         QVERIFY(!run->worker->m_criticalError);
-        QCOMPARE(NmDouble::calls(Service::Manager, "Update").size(), readFails ? 0 : 1);
-        const NmDouble::SettingsMap now = NmDouble::savedSettings(Service::Manager, path);
+
+        const NmDouble::SettingsMap now = NmDouble::savedSettings(ours, path);
+        QCOMPARE(NmDouble::calls(ours, "Update").size(), readFails ? 0 : 1);
         QCOMPARE(now["connection"].value("id").toString(), QStringLiteral("Campus"));
         QCOMPARE(now["802-1x"].value("identity").toString(), readFails ? QStringLiteral("old") : QStringLiteral("alice"));
+        QCOMPARE(now["802-1x"].value("private-key").toByteArray(), QByteArray("file:///home/alice/key.pem"));
+        QCOMPARE(now["802-1x"].value("domain-suffix-match").toString(), QStringLiteral("radius.example.org"));
+        if (!readFails)
+            QCOMPARE(now["802-1x"].value("password").toString(), QStringLiteral("secret"));
+        if (older)
+            QCOMPARE(NmDouble::savedSettings(Service::SystemSettings, otherPath)["802-1x"].value("identity").toString(),
+                     QStringLiteral("someone"));
     }
 
     // The conflict step runs last, only for Wi-Fi, and not when the network

@@ -1,12 +1,17 @@
 // End to end against a real NetworkManager with a wired 802.1X authenticator
 // (tests/support/with-real-nm --dot1x): the settings worker checks the wired
-// PEAP profile of the fixtures, adapted to the harness's CA and user, and
-// writes its connection; the test activates it. The right password gets the
-// interface its address; a wrong one is refused by the authenticator.
+// PEAP profile of the fixtures, adapted to the harness's CA and user and named
+// "Réseau Campus", in a home folder whose name is not ASCII, and writes its
+// connection; the test activates it. The right password gets the interface its
+// address; a CA other than the authenticator's, or a wrong password, is
+// refused; no file the runs leave holds the password.
 
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
+#include "core/SystemUtils.h"
+#include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "support/TestFiles.h"
 
@@ -15,6 +20,8 @@
 #include <QDBusVariant>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -44,6 +51,34 @@ uint deviceState()
     return reply.isValid() ? reply.value().variant().toUInt() : 0;
 }
 
+// The part of a log written since the given size.
+QByteArray logSince(const QString &path, qsizetype offset)
+{
+    return readFile(path).mid(offset);
+}
+
+qsizetype logSize(const QString &path)
+{
+    return readFile(path).size();
+}
+
+bool runOpenssl(const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), arguments);
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+// Every regular file below the directory.
+QStringList filesBelow(const QString &directory)
+{
+    QStringList files;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
 QString interfaceAddress()
 {
     QProcess ip;
@@ -61,32 +96,39 @@ class TestCheckSettingsRealNm : public QObject
     Q_OBJECT
 
 private:
-    // The fixture's wired PEAP profile with the harness's CA in place of the
-    // fixture's own.
-    bool writeProfile(const QString &path)
+    static constexpr int WaitMs = 30000;
+    const QString NetworkName = QStringLiteral("Réseau Campus");
+
+    // The fixture's wired PEAP profile under the network name, trusting the
+    // CA in the PEM file given.
+    bool writeProfile(const QString &path, const QString &caFile)
     {
         QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"));
-        const QByteArray ca = readFile(env("BH_REALNM_CA_CERT")).trimmed();
+        const QByteArray ca = readFile(caFile).trimmed();
         const int start = xml.indexOf("<unenforced_value>");
         const int end = xml.indexOf("</unenforced_value>");
         if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start)
             return false;
         xml.replace(start, end - start, "<unenforced_value>" + ca);
+        xml.replace("Campus Wired", NetworkName.toUtf8());
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(xml) == xml.size();
     }
 
-    // One worker run over the profile with these credentials; the new
-    // connection's path, or empty when the run did not write one.
-    QString runWorker(const QString &password, QStringList *log)
+    // One worker run over the profile trusting caFile with these credentials;
+    // the new connection's path, or empty when the run did not write one.
+    QString runWorker(const QString &caFile, const QString &password, QStringList *log)
     {
-        Logger logger(m_home.filePath("run.log"));
+        const QString profilePath = m_dir.filePath("network_config.xml");
+        if (!writeProfile(profilePath, caFile))
+            return QString();
+        Logger logger(programLog());
         XMLConfigParser parser(&logger);
-        if (!parser.parse(m_home.filePath("network_config.xml")))
+        if (!parser.parse(profilePath))
             return QString();
         Configuration configuration(&logger);
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = QStringLiteral("22.04");
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
         // The harness's veth is not an Ethernet device type, so the interface
@@ -97,18 +139,28 @@ private:
         configuration.setPassword(password);
 
         CheckSettings worker(&logger, &parser, &configuration, 0);
+        worker.setSystemPaths(m_systemPaths);
         QSignalSpy finished(&worker, &QThread::finished);
         worker.start();
-        if (!finished.wait(30000))
+        if (!finished.wait(WaitMs))
             return QString();
         *log = logger.getLines();
+        if (log->contains(QStringLiteral("nm-applet died.  Starting it back up.")))
+            return QString();
         if (!worker.getProblems().isEmpty() || worker.m_criticalError)
             return QString();
         return configuration.getNewConnectionPath();
     }
 
+    // After a failed authentication the authenticator ignores that client for
+    // a minute; every activation comes from a fresh random address instead.
     static bool activate(const QString &connectionPath)
     {
+        NmSettingsMap freshAddress;
+        freshAddress.setValue("802-3-ethernet", "assigned-mac-address", "random");
+        if (!NetworkManager(nullptr).updateSavedConnection(true, connectionPath, freshAddress, 0, 22.04f))
+            return false;
+
         QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
                                                            "ActivateConnection");
         call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
@@ -118,55 +170,114 @@ private:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
-    QTemporaryDir m_home;
+    // Waits until the supplicant's log, from the offset on, holds the text.
+    static bool waitForSupplicant(qsizetype offset, const QByteArray &text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text) && timer.elapsed() < WaitMs)
+            QTest::qWait(200);
+        return logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text);
+    }
+
+    QString home() const { return m_dir.filePath(QStringLiteral("Zoë")); }
+    QString programLog() const { return home() + QStringLiteral("/brightharbour.log"); }
+
+    QTemporaryDir m_dir;
+    SystemUtils::Paths m_systemPaths;
 
 private slots:
     void initTestCase()
     {
         if (env("BH_REALNM_DOT1X") != QLatin1String("1"))
             QSKIP("needs tests/support/with-real-nm --dot1x");
-        QVERIFY(m_home.isValid());
-        // The root certificate is installed under the home directory.
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QVERIFY(writeProfile(m_home.filePath("network_config.xml")));
+        QVERIFY(m_dir.isValid());
+        // The root certificate is installed under the home folder, whose name
+        // is not ASCII; so is the network's.
+        QVERIFY(QDir().mkpath(home()));
+        qputenv("HOME", QFile::encodeName(home()));
+        QVERIFY(QDir::setCurrent(home()));
+        // A CA that did not sign the authenticator's certificate.
+        QVERIFY(runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                            "-keyout", m_dir.filePath("foreign.key"), "-out", m_dir.filePath("foreign.pem"), "-subj",
+                            "/CN=Foreign Root", "-days", "2"}));
+        // A release the network applet is never started on: the host's must
+        // not be started by the test.
+        QFile release(m_dir.filePath("lsb-release"));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.write("DISTRIB_ID=Fedora\nDISTRIB_RELEASE=38\n");
+        release.close();
+        m_systemPaths.lsbRelease = release.fileName();
+        m_systemPaths.osRelease = m_dir.filePath("no-os-release");
     }
 
+    // NetworkManager takes the certificate path under the non-ASCII home and
+    // network name, and the client authenticates.
     void rightPasswordGetsAddress()
     {
+        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
         QStringList log;
-        const QString path = runWorker(env("BH_REALNM_EAP_PASSWORD"), &log);
+        const QString path = runWorker(env("BH_REALNM_CA_CERT"), env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QElapsedTimer timer;
         timer.start();
-        while (deviceState() != Activated && timer.elapsed() < 30000)
+        while (deviceState() != Activated && timer.elapsed() < WaitMs)
             QTest::qWait(200);
-        QCOMPARE(deviceState(), Activated);
-        QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY2(deviceState() == Activated,
+                 logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
+        QVERIFY(logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY(QFileInfo::exists(home() + "/.certificates/" + NetworkName + "-CA.der"));
         QString address;
-        while ((address = interfaceAddress()).isEmpty() && timer.elapsed() < 30000)
+        while ((address = interfaceAddress()).isEmpty() && timer.elapsed() < WaitMs)
             QTest::qWait(200);
         QVERIFY2(address.startsWith(QLatin1String("192.0.2.")), qPrintable(address));
     }
 
-    // The second run finds the first run's connection by its name and
-    // replaces it; the authenticator refuses the wrong password.
-    void wrongPasswordRefused()
+    // The next run finds the earlier run's connection by its name and
+    // replaces it. The client checks the server: with a CA other than the one
+    // that signed the authenticator's certificate it refuses, whatever the
+    // password.
+    void foreignCaRefused()
     {
-        const int failuresBefore = readFile(env("BH_REALNM_HOSTAPD_LOG")).count("CTRL-EVENT-EAP-FAILURE");
+        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
         QStringList log;
-        const QString path = runWorker(QStringLiteral("not-the-password"), &log);
+        const QString path = runWorker(m_dir.filePath("foreign.pem"), env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
-        QElapsedTimer timer;
-        timer.start();
-        while (readFile(env("BH_REALNM_HOSTAPD_LOG")).count("CTRL-EVENT-EAP-FAILURE") == failuresBefore
-               && timer.elapsed() < 30000)
-            QTest::qWait(200);
-        QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).count("CTRL-EVENT-EAP-FAILURE") > failuresBefore);
+        QVERIFY2(waitForSupplicant(offset, "CTRL-EVENT-EAP-TLS-CERT-ERROR"),
+                 logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
+        QVERIFY(!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
         QVERIFY(deviceState() != Activated);
+    }
+
+    // The authenticator refuses the wrong password.
+    void wrongPasswordRefused()
+    {
+        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
+        QStringList log;
+        const QString path = runWorker(env("BH_REALNM_CA_CERT"), QStringLiteral("not-the-password"), &log);
+        QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
+        QVERIFY(activate(path));
+
+        QVERIFY(waitForSupplicant(offset, "CTRL-EVENT-EAP-FAILURE"));
+        QVERIFY(!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY(deviceState() != Activated);
+    }
+
+    // The runs leave the program log, the profile and the certificates behind:
+    // none of them holds either password.
+    void passwordsInNoFileLeft()
+    {
+        const QStringList files = filesBelow(m_dir.path());
+        QVERIFY(files.contains(programLog()));
+        for (const QString &file : files) {
+            const QByteArray content = readFile(file);
+            QVERIFY2(!content.contains(env("BH_REALNM_EAP_PASSWORD").toUtf8()), qPrintable(file));
+            QVERIFY2(!content.contains("not-the-password"), qPrintable(file));
+        }
     }
 };
 

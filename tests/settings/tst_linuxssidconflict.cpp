@@ -101,8 +101,8 @@ private:
         auto scene = std::make_unique<Scene>(xml);
         if (!scene->config.ok)
             return nullptr;
-        scene->configuration.m_osName = QStringLiteral("Ubuntu");
-        scene->configuration.m_osVersion = NmDouble::isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04");
+        scene->configuration.setOsName(QStringLiteral("Ubuntu"));
+        scene->configuration.setOsVersion(NmDouble::isOlderGeneration() ? QStringLiteral("10.10") : QStringLiteral("12.04"));
         scene->configuration.setNetworkIndex(0);
         scene->configuration.setProfileIndex(0);
         scene->configuration.setInterfaceType(QStringLiteral("2"));
@@ -205,7 +205,8 @@ private slots:
         }
         QVERIFY(scene->log().contains("Setting Cafe net to manual connection."));
         QVERIFY(scene->setting->check());
-        QVERIFY(!cafe.isEmpty());
+        for (const QString &path : {home, cafe})
+            QCOMPARE(NmDouble::savedSettings(savedService(), path)["connection"].value("autoconnect").toBool(), false);
     }
 
     // Newer generation, empty list, live on another network: that network is
@@ -264,7 +265,10 @@ private slots:
         if (NmDouble::isOlderGeneration())
             QCOMPARE(NmDouble::calls(Service::SystemSettings, "Delete").size(), 1);
         QVERIFY(scene->setting->check());
-        QVERIFY(!other.isEmpty() && (systemCafe.isEmpty() || NmDouble::isOlderGeneration()));
+        QVERIFY(!NmDouble::savedSettings(savedService(), other).isEmpty());
+        QVERIFY(NmDouble::savedSettings(savedService(), cafe).isEmpty());
+        if (NmDouble::isOlderGeneration())
+            QVERIFY(NmDouble::savedSettings(Service::SystemSettings, systemCafe).isEmpty());
     }
 
     void credentialsOnly()

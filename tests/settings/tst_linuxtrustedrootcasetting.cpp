@@ -274,6 +274,8 @@ private slots:
                                                    << "Unable to create the certificate file.";
         QTest::newRow("directory at the PEM path, appending") << "pem-dir" << 1 << false << ""
                                                               << "Unable to append to existing certificate file.";
+        QTest::newRow("full disk at the PEM path") << "pem-full" << 0 << false << ""
+                                                  << "Unable to write the certificate file.";
         QTest::newRow("directory at the DER path") << "der-dir" << 0 << true << "Campus-CA.pem"
                                                    << "Unable to convert the certificate to DER format.  "
                                                       "Will attempt to use PEM format.";
@@ -299,6 +301,10 @@ private slots:
         }
         if (obstacle == QLatin1String("pem-dir"))
             QVERIFY(QDir().mkpath(certificateDir() + QStringLiteral("/Campus-CA.pem")));
+        if (obstacle == QLatin1String("pem-full")) {
+            QVERIFY(QDir().mkpath(certificateDir()));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), certificateDir() + QStringLiteral("/Campus-CA.pem")));
+        }
         if (obstacle == QLatin1String("der-dir"))
             QVERIFY(QDir().mkpath(certificateDir() + QStringLiteral("/Campus-CA.der")));
 

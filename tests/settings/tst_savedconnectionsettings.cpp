@@ -114,8 +114,8 @@ struct Run
     explicit Run(const QString &release = runningRelease())
         : logger(logDir.filePath(QStringLiteral("test.log"))), parser(&logger), configuration(&logger)
     {
-        configuration.m_osName = QStringLiteral("Ubuntu");
-        configuration.m_osVersion = release;
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(release);
         record.setAdditionalValue(QStringLiteral("Campus"));
     }
 

@@ -81,6 +81,13 @@ private slots:
         QVERIFY(logged("Script returned 0."));
     }
 
+    // The shell sees file names as the file system writes them.
+    void fileNamesKeepTheirLetters()
+    {
+        QVERIFY(runScript(QStringLiteral("touch 'Réseau Campus'")));
+        QVERIFY(QFileInfo::exists(QStringLiteral("Réseau Campus")));
+    }
+
     void failingScriptLogsWaitStatus()
     {
         QVERIFY(runScript("touch ran\nexit 1"));

@@ -207,3 +207,8 @@ void NmDouble::setPolkitGranted(bool granted)
 {
     control(Service::PolkitAgent, QStringLiteral("SetGranted"), {granted});
 }
+
+void NmDouble::setPolkitAnswerDelay(double seconds)
+{
+    control(Service::PolkitAgent, QStringLiteral("SetAnswerDelay"), {seconds});
+}

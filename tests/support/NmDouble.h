@@ -73,6 +73,8 @@ public:
 
     // PolicyKit agent: grant (default) or refuse the following requests.
     static void setPolkitGranted(bool granted);
+    // PolicyKit agent: answer the following requests only after that long.
+    static void setPolkitAnswerDelay(double seconds);
 
     static QDBusConnection bus(Service service);
     static QString serviceName(Service service);

@@ -7,7 +7,7 @@
 #include "WizardDriver.h"
 
 #include "config/DoubleDevices.h"
-#include "core/config/ConfigCondition.h"
+#include "core/OsReleaseInfo.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -34,10 +34,10 @@ int main(int argc, char **argv)
         return 1;
     release.write("DISTRIB_ID=Debian\nDISTRIB_RELEASE=12\n");
     release.close();
-    ConfigCondition::setReleaseFiles(release.fileName(), dir.filePath(QStringLiteral("no-os-release")));
-    DoubleDevices::replace(QStringLiteral("wifi 8"));
+    DoubleDevices::replace(QStringLiteral("wifi up"));
 
     TestMainWindow window(dir.filePath(QStringLiteral("wizard.log")), {1, 2, 3, 4, 5, 6, 8});
+    window.setReleaseFiles({release.fileName(), dir.filePath(QStringLiteral("no-os-release"))});
     WizardDriver driver(&window, QString::fromLocal8Bit(argv[1]));
     window.show();
     window.setStartPage();

@@ -5,7 +5,7 @@
 #include "TestMainWindow.h"
 
 #include "config/DoubleDevices.h"
-#include "core/config/ConfigCondition.h"
+#include "core/OsReleaseInfo.h"
 #include "core/config/Configuration.h"
 #include "support/ConfigSigner.h"
 #include "support/MessageBoxAnswerer.h"
@@ -57,13 +57,17 @@ bool writeConfig(const QString &fixture, const QString &edit)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
 
+// The machine's release as the window reads it: files in the directory.
+OsReleaseInfo::Files releaseFiles(const QString &dir)
+{
+    return {dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")};
+}
+
 void setRelease(const QString &dir, const QString &name, const QString &version)
 {
-    const QString lsb = dir + QStringLiteral("/lsb-release");
-    QFile file(lsb);
+    QFile file(releaseFiles(dir).lsbRelease);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
-    ConfigCondition::setReleaseFiles(lsb, dir + QStringLiteral("/no-os-release"));
 }
 
 // The child process: page 0 on a modified configuration, answered No.
@@ -74,6 +78,7 @@ int declineModifiedConfiguration(int argc, char **argv)
     MessageBoxAnswerer boxes;
     boxes.queue(QMessageBox::No);
     TestMainWindow window(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/child.log"), LaterPages);
+    window.setReleaseFiles(releaseFiles(QString::fromLocal8Bit(argv[2])));
     window.show();
     window.setStartPage();
     const int status = application.exec();
@@ -112,10 +117,10 @@ private slots:
         QTest::addColumn<bool>("uploadEntry"); // the network's upload flags have bit 1
 
         const QString ubuntu = QStringLiteral("Ubuntu 12.04");
-        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi 8" << 4 << "" << true;
-        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth 8, wifi 8" << 1 << "" << false;
-        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi 8" << 9 << "" << false;
-        QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi 8" << 4
+        QTest::newRow("one network") << "wifi-peap" << "" << ubuntu << "wifi up" << 4 << "" << true;
+        QTest::newRow("several networks") << "multi-network" << "" << ubuntu << "eth up, wifi up" << 1 << "" << false;
+        QTest::newRow("none applies") << "wifi-peap" << "" << "Debian 12" << "wifi up" << 9 << "" << false;
+        QTest::newRow("modified, answered Yes") << "wifi-peap" << "tamper" << ubuntu << "wifi up" << 4
                                                 << "Configuration Problem" << true;
     }
 
@@ -135,6 +140,7 @@ private slots:
         MessageBoxAnswerer boxes;
         boxes.queue(QMessageBox::Yes);
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
 
         QCOMPARE(window.currentPageId(), page);
@@ -163,9 +169,10 @@ private slots:
 
         QVERIFY(writeConfig(QStringLiteral("hidden-network"), QStringLiteral("swap-hidden")));
         setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         const QString log = newLogPath();
         TestMainWindow window(log, LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         QList<QByteArray> bytes;
         QList<char *> argv;
         for (const QString &argument : std::as_const(arguments)) {
@@ -187,8 +194,9 @@ private slots:
     {
         QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QString()));
         setRelease(m_dir.path(), QStringLiteral("Debian"), QStringLiteral("12"));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
         QCOMPARE(window.currentPageId(), 9);
         QCOMPARE(window.form()->processStack->currentIndex(), 9);
@@ -206,6 +214,7 @@ private slots:
         setRelease(m_dir.path(), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         runPageZero(window);
 
         QCOMPARE(boxes.describe(), QStringLiteral("Configuration Parse Failed: Parsing of the configuration file "
@@ -237,6 +246,7 @@ private slots:
         QVERIFY(QDir().mkpath(files));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), LaterPages);
+        window.setReleaseFiles(releaseFiles(m_dir.path()));
         if (gif)
             QVERIFY(QFile::copy(QStringLiteral(":/images/images/info.gif"), files + QStringLiteral("logo.gif")));
         if (jpeg) {
@@ -255,7 +265,7 @@ private slots:
     void modifiedConfigurationDeclined()
     {
         QVERIFY(writeConfig(QStringLiteral("wifi-peap"), QStringLiteral("tamper")));
-        DoubleDevices::replace(QStringLiteral("wifi 8"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(DeclineChild), m_dir.path()});
         QVERIFY(child.waitForFinished(30000));

@@ -102,9 +102,16 @@ def GetSavedSettings(_self, path):
     return dbusmock.get_object(path).settings
 
 
+def _get_devices(manager):
+    return dbus.Array(manager.props[MANAGER_IFACE]['Devices'], signature='o')
+
+
 def load(mock, parameters):
     stock.load(mock, parameters)
     manager = dbusmock.get_object(MANAGER_OBJ)
     manager.AddMethod(MANAGER_IFACE, 'Sleep', 'b', '', _sleep)
+    # The device list is the manager's "Devices", as NetworkManager keeps it
+    # (and as the older double answers): a test can replace the devices seen.
+    manager.AddMethod(MANAGER_IFACE, 'GetDevices', '', 'ao', _get_devices)
     settings_object = dbusmock.get_object(SETTINGS_OBJ)
     settings_object.AddMethod(SETTINGS_IFACE, 'AddConnection', 'a{sa{sv}}', 'o', _store_connection)

@@ -1,12 +1,14 @@
 '''PolicyKit authentication agent double on the session bus.
 
 Answers ObtainAuthorization(action, window id, process id) with true until
-told otherwise with SetGranted(false). Every request stays in the call log
+told otherwise with SetGranted(false); SetAnswerDelay(seconds) makes it
+answer late, as a user who types slowly. Every request stays in the call log
 (GetCalls on "/"), and FailNext makes a request end in a D-Bus error.
 '''
 
 import os
 import sys
+import time
 
 import dbus
 
@@ -23,6 +25,10 @@ SYSTEM_BUS = False
 
 
 def _obtain_authorization(agent, _action, _window_id, _process_id):
+    # A user typing slowly: the double is busy for that long, as the real
+    # agent's caller sees it.
+    if agent.bh_answer_delay > 0:
+        time.sleep(agent.bh_answer_delay)
     return dbus.Boolean(agent.bh_granted)
 
 
@@ -32,6 +38,13 @@ def SetGranted(self, granted):
     self.bh_granted = bool(granted)
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='d', out_signature='')
+def SetAnswerDelay(self, seconds):
+    '''How long the following requests wait before they are answered.'''
+    self.bh_answer_delay = float(seconds)
+
+
 def load(mock, parameters):
     mock.bh_granted = bool(parameters.get('Granted', True))
+    mock.bh_answer_delay = 0.0
     mock.AddMethod(MAIN_IFACE, 'ObtainAuthorization', 'suu', 'b', _obtain_authorization)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// One program run as a whole child process, measured by the kernel: wall time
+// from the spawn to the reap, and the peak resident memory of the child as
+// wait4 reports it (this process should hold little memory at the time: see
+// ChildRun.cpp). The child's standard output is kept (it goes through a
+// file, so a talkative child cannot block on a full pipe).
+struct ChildRun
+{
+    bool ok = false; // started, exited normally with status 0
+    double seconds = 0;
+    long peakKb = 0;
+    QByteArray output;
+
+    static ChildRun run(const QString &program, const QStringList &arguments);
+};
+
+// The best of several runs of one side of a figure: the shortest wall time and
+// the largest peak memory, so a noisy run does not flatter either side.
+struct Measure
+{
+    bool ok = true;
+    double seconds = 0;
+    long peakKb = 0;
+    QByteArray output; // of the last run
+
+    static Measure best(int runs, const QString &program, const QStringList &arguments);
+    double peakMiB() const { return peakKb / 1024.0; }
+};

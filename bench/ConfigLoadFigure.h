@@ -1,0 +1,27 @@
+#pragma once
+
+#include "bench/Figure.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Figure 1: the whole configuration load, what the first page's loading
+// thread does (parse, checksum, applicability, routing), as a child process
+// beside "xmllint --noout" on the same file. Runs inside the NetworkManager
+// double (one Ethernet and one Wi-Fi device), so the profiles' TYPE
+// conditions are answered over D-Bus as on a laptop.
+namespace ConfigLoadFigure {
+
+// A signed configuration of that shape. Every network is hidden but the last,
+// so the load counts one network and routes it.
+QByteArray generate(int networks, int profiles, int settings);
+
+// The parent side: prints the detail lines and returns the figure (which
+// also holds the linearity check, a configuration four times as large).
+Figure measure(const QString &benchProgram, int networks, int profiles, int settings);
+
+// The child side, run from a copy of the bench program placed beside
+// network_config.xml: one load, then "error checksum page" on standard output.
+int loadChild();
+
+} // namespace ConfigLoadFigure

@@ -31,8 +31,8 @@ public:
         if (!parser()->parse(configPath))
             return false;
         Configuration *session = configuration();
-        session->m_osName = QStringLiteral("Ubuntu");
-        session->m_osVersion = release;
+        session->setOsName(QStringLiteral("Ubuntu"));
+        session->setOsVersion(release);
         session->setNetworkIndex(0);
         session->setProfileIndex(0);
         session->setDevicePath(devicePath);

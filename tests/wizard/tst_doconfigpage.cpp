@@ -25,14 +25,14 @@ struct Item
     QByteArray body;           // texts of the item
     QByteArray profile = "show_pre_creds=\"0\"";
     QByteArray sections;
-    QByteArray options;        // of the document
+    QByteArray profileTexts;   // texts of the profile (scripts)
 };
 
 QByteArray itemXml(const Item &item)
 {
     return "<network_item " + item.attributes + "><name>Net</name>" + item.body + "<profiles><profile "
            + item.profile
-           + "><name>P</name><conditions><condition key=\"TYPE\" operator=\"EQ\">1</condition></conditions>"
+           + "><name>P</name>" + item.profileTexts + "<conditions><condition key=\"TYPE\" operator=\"EQ\">1</condition></conditions>"
              "<sections>"
            + item.sections + "</sections></profile></profiles></network_item>";
 }
@@ -226,6 +226,23 @@ private slots:
         QVERIFY(waitForLeaving(window));
         QCOMPARE(window.pagesAfterStart().value(1), nextPage);
         QVERIFY2(!window.logger()->getLines().filter(logLine).isEmpty(), qPrintable(logLine));
+    }
+
+    // The pre-configuration script runs before the check; its failure does
+    // not stop the page.
+    void failingScriptStillLeadsToTheCheck()
+    {
+        const QByteArray marker = m_dir.filePath(QStringLiteral("script-ran")).toUtf8();
+        Item item;
+        item.attributes = "migration_behavior=\"0\" completion_behavior=\"1\"";
+        item.profileTexts = "<pre_transition_script>echo ran &gt;&gt; " + marker + "; exit 3</pre_transition_script>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
+        window.goTo(5);
+        QCOMPARE(window.form()->configureWorkingText->text(), QStringLiteral("Executing pre configuration script..."));
+        QVERIFY(waitForLeaving(window));
+        QCOMPARE(window.currentPageId(), 8);
+        QCOMPARE(readFile(QString::fromUtf8(marker)), QByteArray("ran\n"));
     }
 
     // Only the values put into the parameters are percent-encoded; the URL

@@ -9,13 +9,18 @@
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AdapterSelectPage.h"
 #include "wizard/pages/AuthenticatePage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
+#include "wizard/pages/ConnectedPage.h"
+#include "wizard/pages/CredsPage.h"
 #include "wizard/pages/DoConfigPage.h"
 #include "wizard/pages/InternalErrorPage.h"
+#include "wizard/pages/NetworkSelectPage.h"
 #include "wizard/pages/PageBase.h"
 #include "wizard/pages/PresetCredentials.h"
+#include "wizard/pages/UserMessagePage.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -211,6 +216,16 @@ PageBase *MainWindow::makePage(int pageId)
     switch (pageId) {
     case ConfigurationLoadPage::Id:
         return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
+    case NetworkSelectPage::Id:
+        return new NetworkSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case AdapterSelectPage::Id:
+        return new AdapterSelectPage(m_ui, log, configuration(), parser(), networkManager());
+    case UserMessagePage::Id:
+        return new UserMessagePage(m_ui, log, configuration(), parser(), networkManager());
+    case CredsPage::Id:
+        return new CredsPage(m_ui, log, configuration(), parser(), networkManager());
+    case ConnectedPage::Id:
+        return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
     case DoConfigPage::Id:
         return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case AuthenticatePage::Id:

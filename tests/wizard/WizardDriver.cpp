@@ -1,6 +1,7 @@
 #include "WizardDriver.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -69,5 +70,48 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     } else {
         m_report.append(QStringLiteral("Then the wizard closed."));
     }
+    return true;
+}
+
+bool WizardDriver::chooseFirstEntry(const QString &listName)
+{
+    auto *list = m_window->findChild<QListWidget *>(listName);
+    if (!list || list->count() == 0)
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    return true;
+}
+
+bool WizardDriver::walkToCredentials()
+{
+    const QString credentials = QStringLiteral("welcome_page");
+    // Pages 1, 2 and 3 come at most once each on the way.
+    for (int step = 0; step < 3 && currentPanel() != credentials; ++step) {
+        const QString panel = currentPanel();
+        bool acted = false;
+        if (panel == QLatin1String("networkselection_page")) {
+            acted = chooseFirstEntry(QStringLiteral("networkSelect")) && click(QStringLiteral("networkselect_continue"));
+            m_report.append(QStringLiteral("Page 1: chose the first network."));
+        } else if (panel == QLatin1String("adapterselect_page")) {
+            acted = chooseFirstEntry(QStringLiteral("adapterSelectWidget")) &&
+                    click(QStringLiteral("adapterselect_continue"));
+            m_report.append(QStringLiteral("Page 2: chose the first adapter."));
+        } else if (panel == QLatin1String("message_page")) {
+            acted = click(QStringLiteral("message_continue"));
+            m_report.append(QStringLiteral("Page 3: read the message."));
+        }
+        if (!acted || currentPanel() == panel) {
+            m_report.append(panel == QLatin1String("configNotFoundPage")
+                                ? QStringLiteral("Page 9: no network of the configuration fits this machine.")
+                                : QStringLiteral("Stopped on the panel '%1'.").arg(panel));
+            return false;
+        }
+        saveScreenshot(currentPanel());
+    }
+    if (currentPanel() != credentials) {
+        m_report.append(QStringLiteral("The credentials page did not show."));
+        return false;
+    }
+    m_report.append(QStringLiteral("Page 4: the credentials page."));
     return true;
 }

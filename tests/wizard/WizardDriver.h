@@ -41,8 +41,16 @@ public:
     // (the next panel, a message box, or the window closing). False when the
     // loading did not end within timeoutMs.
     bool walkConfigurationLoad(int timeoutMs = 60000);
+    // From the network list, the adapter list or the message page on to the
+    // credentials page, taking the first network and the first adapter
+    // listed; a screenshot of every page reached. False when the walk stops
+    // elsewhere.
+    bool walkToCredentials();
 
 private:
+    // Clicks the first entry of the list widget; false when it has none.
+    bool chooseFirstEntry(const QString &listName);
+
     QMainWindow *m_window;
     QString m_dir;
     MessageBoxAnswerer m_boxes;

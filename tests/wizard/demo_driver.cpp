@@ -28,7 +28,10 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &window, [&] {
             // The driver goes with the window: its box watcher needs the application.
             WizardDriver driver(&window, screenshots);
-            walked = driver.walkConfigurationLoad();
+            // Page 9 is the wizard's own answer when no network fits this
+            // machine: the walk got through, the report says where it ended.
+            walked = driver.walkConfigurationLoad() &&
+                     (driver.walkToCredentials() || driver.currentPanel() == QLatin1String("configNotFoundPage"));
             for (const QString &line : driver.report())
                 printf("%s\n", qPrintable(line));
             printf("Screenshots in %s:\n", qPrintable(screenshots));

@@ -1,20 +1,44 @@
-// Takes the README's screenshots of pages 0, 9 and 13 with the wizard driver,
-// on a fixture configuration that no network of this machine fits:
+// Takes the README's screenshots with the wizard driver, in one walk on the
+// page tests' configuration (tests/wizard/PagesConfig.h): page 0, the network
+// list, the adapter list, the message, the credentials, the connected page
+// after a stand-in configuration page, then Start Over to a network no
+// profile of this machine fits (page 9), and the internal-error page.
 //
 //   tests/support/with-nm-double --generation 0.8 -- tests/support/run-from-temp-copy --
 //       build/tests/wizard/bh_readme_screenshots docs/screenshots     (one line)
+#include "PagesConfig.h"
 #include "TestMainWindow.h"
 #include "WizardDriver.h"
 
 #include "config/DoubleDevices.h"
-#include "core/OsReleaseInfo.h"
-#include "support/TestFiles.h"
+#include "core/config/Configuration.h"
+#include "support/NmDouble.h"
+#include "wizard/MainWindowForm.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
+
+namespace {
+
+void chooseRow(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// The next panel shows, or the walk ends with a message.
+bool expect(WizardDriver &driver, const char *panel)
+{
+    if (driver.currentPanel() == QLatin1String(panel))
+        return true;
+    fprintf(stderr, "expected the panel %s, found %s\n", panel, qPrintable(driver.currentPanel()));
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,24 +49,54 @@ int main(int argc, char **argv)
     }
     QTemporaryDir dir;
     QFile config(QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml"));
-    if (!config.open(QIODevice::WriteOnly) ||
-        config.write(readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wifi-peap/network_config.xml"))) <= 0)
+    if (!config.open(QIODevice::WriteOnly) || config.write(PagesConfig::text().toUtf8()) <= 0)
         return 1;
     config.close();
-    QFile release(dir.filePath(QStringLiteral("lsb-release")));
-    if (!release.open(QIODevice::WriteOnly))
-        return 1;
-    release.write("DISTRIB_ID=Debian\nDISTRIB_RELEASE=12\n");
-    release.close();
-    DoubleDevices::replace(QStringLiteral("wifi up"));
+    DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
 
-    TestMainWindow window(dir.filePath(QStringLiteral("wizard.log")), {1, 2, 3, 4, 5, 6, 8});
-    window.setReleaseFiles({release.fileName(), dir.filePath(QStringLiteral("no-os-release"))});
+    TestMainWindow window(dir.filePath(QStringLiteral("wizard.log")), {5, 6});
+    Ui::MainWindow *ui = window.form();
     WizardDriver driver(&window, QString::fromLocal8Bit(argv[1]));
     window.show();
     window.setStartPage();
     driver.saveScreenshot(QStringLiteral("page-0"));
-    if (!driver.waitForPanel(QStringLiteral("configNotFoundPage"), 30000))
+    if (!driver.waitForPanel(QStringLiteral("networkselection_page"), 30000))
+        return 1;
+
+    chooseRow(ui->networkSelect, 0);
+    driver.saveScreenshot(QStringLiteral("page-1"));
+    driver.click(QStringLiteral("networkselect_continue"));
+    if (!expect(driver, "adapterselect_page"))
+        return 1;
+    chooseRow(ui->adapterSelectWidget, 0);
+    driver.saveScreenshot(QStringLiteral("page-2"));
+    driver.click(QStringLiteral("adapterselect_continue"));
+    if (!expect(driver, "message_page"))
+        return 1;
+    driver.saveScreenshot(QStringLiteral("page-3"));
+    window.configuration()->m_ssid = QStringLiteral("campus-secure"); // as the configuration would name it
+    driver.click(QStringLiteral("message_continue"));
+    if (!expect(driver, "welcome_page"))
+        return 1;
+    ui->welcomeGetUsername->setText(QStringLiteral("alice"));
+    ui->welcomeGetPassword->setText(QStringLiteral("correct horse"));
+    driver.saveScreenshot(QStringLiteral("page-4"));
+    driver.click(QStringLiteral("welcomeContinueButton"));
+
+    // The configuration page would have written and activated the connection;
+    // the device on "lo" has an address to show.
+    window.configuration()->setDevicePath(NmDouble::addWifiDevice(
+        QStringLiteral("wlan9"), QStringLiteral("lo"), DoubleDevices::stateNumber(QStringLiteral("up"))));
+    window.configuration()->m_migrate = 1;
+    window.standIn()->finish(8);
+    if (!expect(driver, "connected_page"))
+        return 1;
+    driver.saveScreenshot(QStringLiteral("page-8"));
+
+    window.switchToPage(1);
+    chooseRow(ui->networkSelect, 2);
+    driver.click(QStringLiteral("networkselect_continue"));
+    if (!expect(driver, "configNotFoundPage"))
         return 1;
     driver.saveScreenshot(QStringLiteral("page-9"));
     window.switchToPage(13);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "wizard/pages/PageBase.h"
+
+// Page 8, the last one: whether the run ended connected and validated, with a
+// warning, or only configured, and the address obtained. A network whose
+// completion behaviour is 2 ends the program on arrival instead. All of it
+// happens on construction.
+class ConnectedPage : public PageBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Id = 8;
+    // The completion behaviour that ends the program here.
+    static constexpr int ExitOnArrival = 2;
+
+    ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
+                  NetworkManager *networkManager);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "wizard/pages/PageBase.h"
+
+// Page 3: shows the chosen network's message before the credentials or the
+// configuration.
+class UserMessagePage : public PageBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Id = 3;
+
+    UserMessagePage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
+                    NetworkManager *networkManager);
+    ~UserMessagePage() override;
+
+    void activate(bool backEnabled) override;
+
+private slots:
+    void messageContinueClicked();
+};

@@ -91,6 +91,12 @@ void Logger::addMask(const QString &secret, const QString &label)
     addMaskEntry(m_masks, secret, label);
 }
 
+QString Logger::maskSecrets(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    return applyMasks(m_masks, text);
+}
+
 void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QString &label)
 {
     // Masking these would garble every line while hiding nothing.

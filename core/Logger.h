@@ -27,6 +27,9 @@ public:
     void log(const QString &text);
     QStringList getLines();
     void addMask(const QString &secret, const QString &label);
+    // The text with every registered secret replaced by its label, as a log
+    // line would show it; for text that leaves the program by another way.
+    QString maskSecrets(const QString &text);
 
 private:
     void openFile(const QString &path);

@@ -6,8 +6,10 @@
 #include "core/config/MapVariables.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
+#include "server/CreateTroubleTicket.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/AdapterSelectPage.h"
 #include "wizard/pages/AuthenticatePage.h"
@@ -62,6 +64,7 @@ void MainWindow::construct()
 {
     // The images live in the wizard library, a static library.
     Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(eula);
 
     m_ui = new Ui::MainWindow;
     m_ui->setupUi(this);
@@ -530,19 +533,3 @@ void MainWindow::setWelcomeBanners(QString newbanner)
     }
 }
 
-// Menu actions and the start-up checks: not built yet.
-void MainWindow::connectedDoneClicked() {}
-void MainWindow::fileQuit() {}
-void MainWindow::helpAbout() {}
-void MainWindow::optionAdvancedEnableAdvancedLogging() {}
-void MainWindow::helpNetworkHelpdesk() {}
-void MainWindow::optionGenerateSupport() {}
-void MainWindow::optionRenewIp() {}
-void MainWindow::optionShowHiddenNetworks() {}
-void MainWindow::optionShowLog() {}
-void MainWindow::optionStartOver() {}
-void MainWindow::optionTakeScreenshot() {}
-void MainWindow::optionUploadLog() {}
-void MainWindow::troubleTicketDone() {}
-void MainWindow::uploadDone() {}
-void MainWindow::slotStartupChecks() {}

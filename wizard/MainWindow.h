@@ -11,10 +11,15 @@
 
 #include <memory>
 
+class AboutDialog;
 class Configuration;
+class CreateTroubleTicket;
 class HardwareConfig;
+class Helpdesk;
+class LogDialog;
 class NetworkManager;
 class PageBase;
+class PleaseWait;
 class PropertiesReader;
 class RemoteUpload;
 class QFrame;
@@ -61,6 +66,10 @@ public:
 
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
+
+    // Whether the program runs as root (real or effective user id 0); the
+    // start-up checks warn then. Tests answer for another user here.
+    virtual bool runningAsRoot() const;
 
     // How long the end of a run waits for the status upload under way.
     static constexpr int StatusUploadWaitMs = 3000;
@@ -139,6 +148,8 @@ private:
     void sendStatus(int status);
     void sendInitialData();
     void waitForStatusUpload();
+    // Menu helpers (MainWindowMenus.cpp).
+    bool refuseWhileSupportActionRuns();
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
@@ -164,6 +175,15 @@ private:
     QString m_inactiveTabStyle;
     QString m_presetUserName;
     QString m_presetPassword;
+    // The menus' dialogs: children of the window, at most one of each.
+    LogDialog *m_logDialog = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+    Helpdesk *m_helpdesk = nullptr;
+    // The support file or log upload under way: one at a time, one notice.
+    std::unique_ptr<CreateTroubleTicket> m_troubleTicket;
+    std::unique_ptr<PleaseWait> m_pleaseWait;
+    // m_logUpload holds a log upload under way.
+    bool m_logUploadRunning = false;
     // The window's children once the form is built; any later child (dialogs,
     // uploads) is deleted by the destructor while the log still exists.
     QList<QObject *> m_formChildren;

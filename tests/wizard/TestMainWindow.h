@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class StandInPage : public PageBase
 {
 public:
@@ -25,6 +27,8 @@ public:
         handedOver = m_errText;
     }
 
+    void refresh() override { ++refreshes; }
+
     void finish(int nextPage, const QString &handOver = QString())
     {
         m_nextPage = nextPage;
@@ -36,6 +40,7 @@ public:
     bool activated = false;
     bool backWasEnabled = false;
     QString handedOver;
+    int refreshes = 0;
 };
 
 class TestMainWindow : public MainWindow
@@ -50,6 +55,9 @@ public:
     QSet<int> standInIds;
     // Every page id a page was made for, in order.
     QList<int> madePages;
+    // Whom the start-up checks see: a normal user unless a test says
+    // otherwise; unset, the process's real user ids.
+    std::optional<bool> rootUser = false;
 
     StandInPage *standIn() const { return dynamic_cast<StandInPage *>(currentPage()); }
     int currentPageId() const { return currentPage() ? currentPage()->getPageId() : -1; }
@@ -66,6 +74,8 @@ public:
     using MainWindow::activeTabStyle;
     using MainWindow::inactiveTabStyle;
     using MainWindow::switchToPage;
+
+    bool runningAsRoot() const override { return rootUser ? *rootUser : MainWindow::runningAsRoot(); }
 
 protected:
     PageBase *makePage(int pageId) override

@@ -1,5 +1,7 @@
 #include "WizardDriver.h"
 
+#include "wizard/MainWindow.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -8,9 +10,14 @@
 #include <QStackedWidget>
 #include <QTest>
 
+
 WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir) : m_window(window), m_dir(screenshotDir)
 {
     QDir().mkpath(m_dir);
+    const auto *wizard = qobject_cast<MainWindow *>(window);
+    m_rootWarningExpected = wizard && wizard->runningAsRoot();
+    if (m_rootWarningExpected)
+        m_boxes.queue(QMessageBox::Yes);
 }
 
 QString WizardDriver::currentPanel() const
@@ -45,6 +52,21 @@ bool WizardDriver::click(const QString &buttonName)
 
 bool WizardDriver::walkConfigurationLoad(int timeoutMs)
 {
+    if (m_rootWarningExpected) {
+        const auto answered = [&] {
+            for (const MessageBoxAnswerer::Box &box : m_boxes.boxes()) {
+                if (box.title == QLatin1String("Warning"))
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(answered, timeoutMs)) {
+            m_report.append(QStringLiteral("The root warning did not show."));
+            return false;
+        }
+        m_report.append(QStringLiteral("Running as root: the root warning answered Yes."));
+    }
+    const qsizetype boxesBefore = m_boxes.boxes().size();
     const QString loading = QStringLiteral("loadConfig_page");
     if (!waitForPanel(loading, timeoutMs)) {
         m_report.append(QStringLiteral("The configuration-loading page did not show."));
@@ -56,14 +78,14 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     // Page 0 is done when another panel shows, a box asks something, or the
     // wizard closes (an unreadable configuration).
     const bool ended = QTest::qWaitFor(
-        [&] { return currentPanel() != loading || !m_boxes.boxes().isEmpty() || !m_window->isVisible(); },
+        [&] { return currentPanel() != loading || m_boxes.boxes().size() > boxesBefore || !m_window->isVisible(); },
         timeoutMs);
     if (!ended) {
         m_report.append(QStringLiteral("The configuration did not finish loading."));
         return false;
     }
     QTest::qWait(200); // let a switch that follows a box happen
-    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes())
+    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes().mid(boxesBefore))
         m_report.append(QStringLiteral("Message box \"%1\": %2").arg(box.title, box.text));
     if (m_window->isVisible()) {
         saveScreenshot(currentPanel());

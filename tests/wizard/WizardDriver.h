@@ -18,7 +18,9 @@ class WizardDriver : public QObject
     Q_OBJECT
 
 public:
-    // Screenshots go to the folder, which is made when missing.
+    // Screenshots go to the folder, which is made when missing. Made before
+    // the wizard's event loop runs, the driver answers the root warning of a
+    // window that sees root with Yes, so that the walk can go on.
     WizardDriver(QMainWindow *window, const QString &screenshotDir);
 
     // The object name of the panel on show.
@@ -39,7 +41,8 @@ public:
 
     // Page 0: the loading panel, then whatever the configuration leads to
     // (the next panel, a message box, or the window closing). False when the
-    // loading did not end within timeoutMs.
+    // loading did not end within timeoutMs. As root, the root warning is
+    // waited for first.
     bool walkConfigurationLoad(int timeoutMs = 60000);
     // From the network list, the adapter list or the message page on to the
     // credentials page, taking the first network and the first adapter
@@ -61,4 +64,5 @@ private:
     MessageBoxAnswerer m_boxes;
     QStringList m_screenshots;
     QStringList m_report;
+    bool m_rootWarningExpected = false;
 };

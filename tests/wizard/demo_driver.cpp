@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -23,22 +24,26 @@ int main(int argc, char **argv)
     const QString screenshots = QString::fromLocal8Bit(argv[1]);
     bool walked = false;
 
+    // Made before the event loop runs, so that it answers the root warning
+    // of the first turn; it goes before the window, as its box watcher needs
+    // the application.
+    std::unique_ptr<WizardDriver> driver;
     WizardOptions options;
     options.beforeEventLoop = [&](MainWindow &window) {
+        driver = std::make_unique<WizardDriver>(&window, screenshots);
         QTimer::singleShot(0, &window, [&] {
-            // The driver goes with the window: its box watcher needs the application.
-            WizardDriver driver(&window, screenshots);
             // Page 9 is the wizard's own answer when no network fits this
             // machine: the walk got through, the report says where it ended.
-            walked = driver.walkConfigurationLoad() &&
-                     ((driver.walkToCredentials() && driver.walkToConnected()) ||
-                      driver.currentPanel() == QLatin1String("configNotFoundPage"));
-            for (const QString &line : driver.report())
+            walked = driver->walkConfigurationLoad() &&
+                     ((driver->walkToCredentials() && driver->walkToConnected()) ||
+                      driver->currentPanel() == QLatin1String("configNotFoundPage"));
+            for (const QString &line : driver->report())
                 printf("%s\n", qPrintable(line));
             printf("Screenshots in %s:\n", qPrintable(screenshots));
-            for (const QString &path : driver.screenshots())
+            for (const QString &path : driver->screenshots())
                 printf("  %s\n", qPrintable(path));
             fflush(stdout);
+            driver.reset();
             window.close();
         });
     };

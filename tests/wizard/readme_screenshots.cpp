@@ -2,7 +2,8 @@
 // page tests' configuration (tests/wizard/PagesConfig.h): page 0, the network
 // list, the adapter list, the message, the credentials, the connected page
 // after a stand-in configuration page, then Start Over to a network no
-// profile of this machine fits (page 9), and the internal-error page.
+// profile of this machine fits (page 9), the internal-error page, and the
+// menus' five dialogs.
 //
 //   tests/support/with-nm-double --generation 0.8 -- tests/support/run-from-temp-copy --
 //       build/tests/wizard/bh_readme_screenshots docs/screenshots     (one line)
@@ -12,11 +13,19 @@
 
 #include "config/DoubleDevices.h"
 #include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
 #include "support/NmDouble.h"
+#include "wizard/AboutDialog.h"
+#include "wizard/Helpdesk.h"
+#include "wizard/LogDialog.h"
+#include "wizard/LogUploadInformation.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/PleaseWait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,5 +112,40 @@ int main(int argc, char **argv)
     driver.saveScreenshot(QStringLiteral("page-13"));
     for (const QString &path : driver.screenshots())
         printf("%s\n", qPrintable(path));
+
+    // The dialogs as the menus open them, on the configuration of the walk
+    // with a helpdesk contact block added.
+    XMLConfigParser *parser = window.parser();
+    parser->setContactMessage(QStringLiteral("Our help desk is open every day from 8 am to 8 pm."));
+    parser->setContactName(QStringLiteral("Example University Help Desk"));
+    parser->setContactPhone(QStringLiteral("+1 555 0100"));
+    parser->setContactEmail(QStringLiteral("helpdesk@example.edu"));
+    parser->setContactIm(QStringLiteral("helpdesk@chat.example.edu"));
+    parser->setContactUrl(QStringLiteral("https://help.example.edu"));
+    LogDialog log(&window, window.logger());
+    AboutDialog about(window.parser(), &window);
+    Helpdesk helpdesk(&window, window.parser(), window.logger());
+    LogUploadInformation comment;
+    QTest::keyClicks(comment.findChild<QPlainTextEdit *>(QStringLiteral("userCommentEdit")),
+                     QStringLiteral("The network was not found after the wizard finished."));
+    PleaseWait notice;
+    const struct
+    {
+        QWidget *dialog;
+        const char *name;
+    } dialogs[] = {{&log, "log-dialog"},          {&about, "about-dialog"}, {&helpdesk, "helpdesk-dialog"},
+                   {&comment, "log-upload-dialog"}, {&notice, "please-wait"}};
+    int number = int(driver.screenshots().size());
+    for (const auto &entry : dialogs) {
+        entry.dialog->show();
+        QTest::qWait(50);
+        const QString path = QDir(QString::fromLocal8Bit(argv[1]))
+                                 .filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0'))
+                                               .arg(QLatin1String(entry.name)));
+        if (!entry.dialog->grab().save(path))
+            return 1;
+        entry.dialog->hide();
+        printf("%s\n", qPrintable(path));
+    }
     return 0;
 }

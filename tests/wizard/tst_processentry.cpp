@@ -37,13 +37,14 @@ const char *const NoNetworkManagerChild = "--no-network-manager";
     _exit(4);
 }
 
-// The start page without NetworkManager, its box answered and echoed.
+// The start page without NetworkManager, its box answered and echoed (the
+// window sees a normal user: no root warning besides).
 int startWithoutNetworkManager(int argc, char **argv)
 {
     QApplication application(argc, argv);
     MessageBoxAnswerer boxes;
     boxes.setEcho(true);
-    MainWindow window(QString::fromLocal8Bit(argv[2]));
+    TestMainWindow window(QString::fromLocal8Bit(argv[2]));
     window.show();
     window.setStartPage();
     return 5; // setStartPage must have ended the process

@@ -105,8 +105,8 @@ private slots:
         QCOMPARE(window.currentPageId(), 1);
         QCOMPARE(window.configuration()->getNetworkIndex(), -1);
 
-        window.configuration()->setShowHiddenNetworks(true);
-        window.currentPage()->refresh();
+        ui->actionShow_Hidden_Networks->trigger();
+        QVERIFY(window.configuration()->getShowHiddenNetworks());
         QVERIFY(logged(window, QStringLiteral("Called NetworkSelectPage update.")));
         QCOMPARE(listedNetworks(ui), (QStringList{"Kiosk Network", "Campus Secure", "Campus Direct", "Lab Network"}));
     }

@@ -1,0 +1,193 @@
+#include "server/CreateTroubleTicket.h"
+
+#include "core/CommandCapture.h"
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+QByteArray flag(bool value)
+{
+    return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+}
+
+QByteArray line(const QString &text)
+{
+    return text.toUtf8() + '\n';
+}
+
+} // namespace
+
+CreateTroubleTicket::CreateTroubleTicket(Configuration *config, XMLConfigParser *, Logger *logger)
+    : m_config(config), m_logger(logger)
+{
+    m_session.computerName = config->getComputerName();
+    m_session.devicePath = config->getDevicePath();
+    m_session.interfaceType = config->getInterfaceType();
+    m_session.userName = config->getUserName();
+    m_session.connectionPath = config->getNewConnectionPath();
+    m_session.osVersion = config->getOsVersion();
+    m_session.osName = config->getOsName();
+    m_session.connectedWarning = config->m_connectedWarning;
+    m_session.validationSkipped = config->m_validationSkipped;
+    m_session.ipRetryCount = config->m_ipRetryCount;
+    m_session.usesPsk = config->m_usesPsk;
+    m_session.updateCredentialsOnly = config->m_updateCredentialsOnly;
+    m_session.showHiddenNetworks = config->getShowHiddenNetworks();
+    m_session.ssid = config->m_ssid;
+}
+
+QString CreateTroubleTicket::supportFilePath()
+{
+    return QDir::home().filePath(QString::fromLatin1(SupportFileName));
+}
+
+void CreateTroubleTicket::run()
+{
+    QByteArray content = writeLogData();
+    content += writeConfigurationDump();
+    content += dumpInterfaces();
+    content += dumpNetstat();
+    content += dumpRoutes();
+    content += dumpDmesg();
+    content += dumpIwlist();
+    content += dumpProcesses();
+    content += dumpUname();
+    content += dumpBrowser();
+    assembleSupportFile(content);
+}
+
+// The log's lines already carry labels in place of its secrets.
+QByteArray CreateTroubleTicket::writeLogData() const
+{
+    QByteArray data = " ------ Log file data ---------- \n---------------------------------\n";
+    for (const QString &logLine : m_logger->getLines())
+        data += line(logLine);
+    data += "------- Log file data ends ------------\n\n\n";
+    return data;
+}
+
+QByteArray CreateTroubleTicket::writeConfigurationDump() const
+{
+    const SessionValues &s = m_session;
+    QByteArray data = " ----- Config Class Data ----- \n-------------------------------\n";
+    data += "  Wired Interface Names :\n";
+    for (const QString &name : m_config->getInterfaceNames(QStringLiteral("1")))
+        data += line(name);
+    data += "\n\n  Wireless Interface Names :\n";
+    for (const QString &name : m_config->getInterfaceNames(QStringLiteral("2")))
+        data += line(name);
+    data += "\n\n";
+    data += line(QStringLiteral("Computer Name : ") + s.computerName);
+    data += line(QStringLiteral("Interface in use path : ") + s.devicePath);
+    data += line(QStringLiteral("Interface type : ") + s.interfaceType);
+    data += line(QStringLiteral("Username : ") + s.userName);
+    data += line(QStringLiteral("Connection object path : ") + s.connectionPath);
+    data += line(QStringLiteral("OS Version : ") + s.osVersion);
+    data += line(QStringLiteral("OS Name : ") + s.osName);
+    data += line(QStringLiteral("Warning String : ") + s.connectedWarning);
+    data += "Show warning : " + flag(s.validationSkipped) + '\n';
+    data += "DHCP attempts : " + QByteArray::number(s.ipRetryCount) + '\n';
+    data += "Doing PSK : " + flag(s.usesPsk) + '\n';
+    data += "Updating Creds : " + flag(s.updateCredentialsOnly) + '\n';
+    data += "Showing Hidden Networks : " + flag(s.showHiddenNetworks) + '\n';
+    data += line(QStringLiteral("SSID : ") + s.ssid);
+    data += line(QStringLiteral("Hostname : ") + s.computerName);
+    data += "------- Config Class Data Ends ---------\n\n\n";
+    return scrub(data);
+}
+
+QByteArray CreateTroubleTicket::dumpInterfaces() const
+{
+    return section(QStringLiteral("Interface"), QStringLiteral("Interface"), capture({{"ifconfig", "-a"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpNetstat() const
+{
+    return section(QStringLiteral("Netstat"), QStringLiteral("Netstat"), capture({{"netstat", "-a"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpRoutes() const
+{
+    return section(QStringLiteral("Netstat"), QStringLiteral("Netstat"), capture({{"netstat", "-r"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpDmesg() const
+{
+    return section(QStringLiteral("Dmesg"), QStringLiteral("Dmesg"), capture({{"dmesg"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpIwlist() const
+{
+    return section(QStringLiteral("iwlist scan"), QStringLiteral("iwlist"), capture({{"iwlist", "scan"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpProcesses() const
+{
+    return section(QStringLiteral("ps"), QStringLiteral("ps"), capture({{"ps", "xauf"}}));
+}
+
+QByteArray CreateTroubleTicket::dumpUname() const
+{
+    return section(QStringLiteral("uname"), QStringLiteral("uname"), capture({{"uname", "-a"}}));
+}
+
+// The default handler of web pages, then where firefox is; either may be missing.
+QByteArray CreateTroubleTicket::dumpBrowser() const
+{
+    return section(QStringLiteral("Browser"), QStringLiteral("Browser"),
+                   capture({{"xdg-mime", "query", "default", "text/html"}, {"which", "firefox"}}));
+}
+
+// The support file is replaced only when it is complete; the configuration
+// file of the current directory follows as it is (left out when missing).
+void CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
+{
+    QSaveFile file(supportFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(file.fileName()));
+        return;
+    }
+    file.write(content);
+    QFile config(QDir::current().filePath(QStringLiteral("network_config.xml")));
+    if (config.open(QIODevice::ReadOnly))
+        file.write(config.readAll());
+    if (!file.commit())
+        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(file.fileName()));
+}
+
+// Standard error is not captured; a command that cannot be started leaves
+// nothing.
+QByteArray CreateTroubleTicket::capture(const QList<QStringList> &commands) const
+{
+    QByteArray all;
+    for (const QStringList &command : commands) {
+        QByteArray output;
+        CommandCapture::run(command.first(), command.mid(1), CommandCapture::ErrorOutput::Inherit, &output);
+        all += output;
+    }
+    return scrub(all);
+}
+
+QByteArray CreateTroubleTicket::section(const QString &heading, const QString &closing, const QByteArray &output)
+{
+    return line(QStringLiteral(" ------- ") + heading + QStringLiteral(" Data ----- "))
+        + QByteArray(30, '-') + '\n' + output
+        + line(QStringLiteral("------- ") + closing + QStringLiteral(" Data Ends -------------"));
+}
+
+// A process started with "-password" (another run of the wizard, a script
+// handed the user's password) shows the value on its command line even when
+// the log does not know it.
+QByteArray CreateTroubleTicket::scrub(const QByteArray &text) const
+{
+    static const QRegularExpression passwordArgument(QStringLiteral("(-password\\s+)\\S+"));
+    QString result = m_logger->maskSecrets(QString::fromUtf8(text));
+    result.replace(passwordArgument, QStringLiteral("\\1[User Password]"));
+    return result.toUtf8();
+}

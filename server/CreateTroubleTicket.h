@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class Configuration;
+class Logger;
+class XMLConfigParser;
+
+// The support-file worker: writes Brightharbour_Support.txt in the user's
+// home directory for the helpdesk, made of the program log, a dump of the
+// session state, the output of a fixed set of diagnostic commands and the
+// network_config.xml of the current directory, in that order.
+//
+// Everything but the configuration file passes through the log's masks, and a
+// "-password" value on any command line (ps) is replaced as well, so no
+// registered secret reaches the file. Commands run from argument lists with
+// their output read through pipes; nothing is written but the support file,
+// which replaces the old one only once it is complete.
+class CreateTroubleTicket : public QThread
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *SupportFileName = "Brightharbour_Support.txt";
+
+    // Takes the session values now, on the caller's thread, so that the worker
+    // never reads the session state while the GUI or the settings worker
+    // changes it. The parser is not read.
+    CreateTroubleTicket(Configuration *config, XMLConfigParser *parser, Logger *logger);
+
+    // Where run() writes the support file: the home directory's.
+    static QString supportFilePath();
+
+protected:
+    void run() override;
+
+private:
+    // The session values of the dump, as they were when the worker was made.
+    struct SessionValues
+    {
+        QString computerName;
+        QString devicePath;
+        QString interfaceType;
+        QString userName;
+        QString connectionPath;
+        QString osVersion;
+        QString osName;
+        QString connectedWarning;
+        bool validationSkipped = false;
+        int ipRetryCount = 0;
+        bool usesPsk = false;
+        bool updateCredentialsOnly = false;
+        bool showHiddenNetworks = false;
+        QString ssid;
+    };
+
+    QByteArray writeLogData() const;
+    QByteArray writeConfigurationDump() const;
+    QByteArray dumpInterfaces() const;
+    QByteArray dumpNetstat() const;
+    QByteArray dumpRoutes() const;
+    QByteArray dumpDmesg() const;
+    QByteArray dumpIwlist() const;
+    QByteArray dumpProcesses() const;
+    QByteArray dumpUname() const;
+    QByteArray dumpBrowser() const;
+    void assembleSupportFile(const QByteArray &content) const;
+
+    // The output of each command, one after the other, with secrets removed.
+    QByteArray capture(const QList<QStringList> &commands) const;
+    static QByteArray section(const QString &heading, const QString &closing, const QByteArray &output);
+    QByteArray scrub(const QByteArray &text) const;
+
+    Configuration *m_config; // asked only for the interface names
+    Logger *m_logger;
+    SessionValues m_session;
+};

@@ -1,0 +1,214 @@
+// The support file made from the machine's real diagnostic commands (stand-ins
+// only for iwlist and xdg-mime), against the NetworkManager double for the
+// interface names: its sections in order, the session values of the moment
+// the worker was made, no working file left behind, and no secret in it.
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+#include "server/CreateTroubleTicket.h"
+#include "support/NmDouble.h"
+#include "support/StandInCommands.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray UserPassword = "Pass-of-Alice-77";
+const QByteArray ChildPassword = "Child-Secret-42";
+const QByteArray Dashes = QByteArray(30, '-') + '\n';
+
+QByteArray section(const QByteArray &heading, const QByteArray &closing, const QByteArray &output)
+{
+    return " ------- " + heading + " Data ----- \n" + Dashes + output + "------- " + closing
+        + " Data Ends -------------\n";
+}
+
+// The text between the heading line of a section and its closing line.
+QByteArray sectionOutput(const QByteArray &file, const QByteArray &heading, const QByteArray &closing, int from = 0)
+{
+    const QByteArray start = " ------- " + heading + " Data ----- \n" + Dashes;
+    const int begin = file.indexOf(start, from);
+    const int end = file.indexOf("------- " + closing + " Data Ends -------------\n", begin);
+    if (begin < 0 || end < 0)
+        return "<missing>";
+    return file.mid(begin + start.size(), end - begin - start.size());
+}
+
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestCreateTroubleTicket : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_cwd;
+    QTemporaryDir m_logs;
+    QString m_previousDir;
+
+    QString supportFile() const { return m_home.filePath(QStringLiteral("Brightharbour_Support.txt")); }
+
+    static void fillSession(Configuration &config)
+    {
+        config.setUserName(QStringLiteral("alice"));
+        config.setPassword(QString::fromLatin1(UserPassword));
+        config.setComputerName(QStringLiteral("lab-pc"));
+        config.setDevicePath(QStringLiteral("/org/freedesktop/NetworkManager/Devices/1"));
+        config.setInterfaceType(QStringLiteral("2"));
+        config.setNewConnectionPath(QStringLiteral("/org/freedesktop/NetworkManagerSettings/3"));
+        config.setOsVersion(QStringLiteral("11.10"));
+        config.setOsName(QStringLiteral("Ubuntu"));
+        config.m_connectedWarning = QStringLiteral("not validated");
+        config.m_validationSkipped = true;
+        config.m_ipRetryCount = 2;
+        config.m_usesPsk = false;
+        config.m_updateCredentialsOnly = true;
+        config.setShowHiddenNetworks(true);
+        config.m_ssid = QStringLiteral("Campus Secure");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        m_previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_cwd.path()));
+        NmDouble::addEthernetDevice(QStringLiteral("wired"), QStringLiteral("eth7"), 8);
+        NmDouble::addWifiDevice(QStringLiteral("wifi"), QStringLiteral("wlan7"), 3);
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+
+    void init()
+    {
+        QFile::remove(supportFile());
+        QFile config(QStringLiteral("network_config.xml"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<network_config marker=\"current-directory\"/>\n");
+    }
+
+    void fromRealCommands()
+    {
+        StandInCommands commands;
+        commands.addPrinting(QStringLiteral("iwlist"), "wlan7     Scan completed :\n");
+        commands.addPrinting(QStringLiteral("xdg-mime"), "firefox-esr.desktop\n");
+        // Processes whose command lines carry a password: one the log knows, one it does not.
+        QProcess knownChild;
+        knownChild.start(QStringLiteral("sh"), {"-c", "sleep 30", "bh-known", "--secret", UserPassword});
+        QProcess otherChild;
+        otherChild.start(QStringLiteral("sh"), {"-c", "sleep 30", "bh-other", "-password", ChildPassword});
+        QVERIFY(knownChild.waitForStarted() && otherChild.waitForStarted());
+
+        Logger logger(m_logs.filePath(QStringLiteral("support.log")));
+        Configuration config(&logger);
+        fillSession(config);
+        logger.addMask(QString::fromLatin1(UserPassword), QStringLiteral("[User Password]"));
+        logger.log(QStringLiteral("The user typed ") + QString::fromLatin1(UserPassword));
+
+        CreateTroubleTicket worker(&config, nullptr, &logger);
+        // The worker dumps the values of the moment it was made.
+        config.setUserName(QStringLiteral("changed-later"));
+        worker.start();
+        QVERIFY(worker.wait(60000));
+        knownChild.kill();
+        otherChild.kill();
+        knownChild.waitForFinished();
+        otherChild.waitForFinished();
+
+        const QByteArray file = readFile(supportFile());
+        QVERIFY(!file.isEmpty());
+        QVERIFY2(!file.contains(UserPassword), "the user's password is in the support file");
+        QVERIFY2(!file.contains(ChildPassword), "a -password value is in the support file");
+
+        QVERIFY(file.startsWith(" ------ Log file data ---------- \n---------------------------------\n"));
+        QVERIFY(file.contains("\nThe user typed [User Password]\n------- Log file data ends ------------\n\n\n"));
+        const QByteArray dump = " ----- Config Class Data ----- \n-------------------------------\n"
+                                "  Wired Interface Names :\neth7\n\n\n"
+                                "  Wireless Interface Names :\nwlan7\n\n\n"
+                                "Computer Name : lab-pc\n"
+                                "Interface in use path : /org/freedesktop/NetworkManager/Devices/1\n"
+                                "Interface type : 2\n"
+                                "Username : alice\n"
+                                "Connection object path : /org/freedesktop/NetworkManagerSettings/3\n"
+                                "OS Version : 11.10\n"
+                                "OS Name : Ubuntu\n"
+                                "Warning String : not validated\n"
+                                "Show warning : true\n"
+                                "DHCP attempts : 2\n"
+                                "Doing PSK : false\n"
+                                "Updating Creds : true\n"
+                                "Showing Hidden Networks : true\n"
+                                "SSID : Campus Secure\n"
+                                "Hostname : lab-pc\n"
+                                "------- Config Class Data Ends ---------\n\n\n";
+        QVERIFY2(file.contains("------- Log file data ends ------------\n\n\n" + dump), file.left(4000).constData());
+
+        // The command sections in their order, then the configuration file.
+        const QList<QByteArray> headings = {"Interface", "Netstat", "Netstat", "Dmesg", "iwlist scan",
+                                            "ps",        "uname",   "Browser"};
+        int at = file.indexOf(dump);
+        for (const QByteArray &heading : headings) {
+            const int next = file.indexOf(" ------- " + heading + " Data ----- \n", at + 1);
+            QVERIFY2(next > at, heading.constData());
+            at = next;
+        }
+        QVERIFY(file.endsWith("------- Browser Data Ends -------------\n"
+                              "<network_config marker=\"current-directory\"/>\n"));
+
+        QCOMPARE(sectionOutput(file, "uname", "uname"), run(QStringLiteral("uname"), {"-a"}));
+        QVERIFY(sectionOutput(file, "Interface", "Interface").contains("lo"));
+        QVERIFY(file.contains(section("iwlist scan", "iwlist", "wlan7     Scan completed :\n")));
+        QCOMPARE(sectionOutput(file, "Browser", "Browser"),
+                 "firefox-esr.desktop\n" + run(QStringLiteral("which"), {"firefox"}));
+        // dmesg may be refused to this user: then its section is empty.
+        QVERIFY(sectionOutput(file, "Dmesg", "Dmesg") != "<missing>");
+
+        const QByteArray ps = sectionOutput(file, "ps", "ps");
+        QVERIFY2(ps.contains("sh -c sleep 30 bh-known --secret [User Password]"), ps.constData());
+        QVERIFY2(ps.contains("sh -c sleep 30 bh-other -password [User Password]"), ps.constData());
+
+        QCOMPARE(QDir(m_cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"network_config.xml"});
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Brightharbour_Support.txt"});
+    }
+
+    // Commands that cannot be started leave their sections empty; without a
+    // configuration file in the current directory the file ends after them.
+    void withoutCommandsOrConfiguration()
+    {
+        QFile::remove(QStringLiteral("network_config.xml"));
+        QFile old(supportFile());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older support file\n");
+        old.close();
+        StandInCommands commands;
+        commands.hideSystemCommands();
+
+        Logger logger(m_logs.filePath(QStringLiteral("support2.log")));
+        Configuration config(&logger);
+        CreateTroubleTicket worker(&config, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        const QByteArray file = readFile(supportFile());
+        QVERIFY(!file.contains("an older support file"));
+        QVERIFY(file.endsWith(section("Interface", "Interface", "") + section("Netstat", "Netstat", "")
+                              + section("Netstat", "Netstat", "") + section("Dmesg", "Dmesg", "")
+                              + section("iwlist scan", "iwlist", "") + section("ps", "ps", "")
+                              + section("uname", "uname", "") + section("Browser", "Browser", "")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCreateTroubleTicket)
+#include "tst_createtroubleticket.moc"

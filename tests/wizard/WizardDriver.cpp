@@ -151,11 +151,13 @@ bool WizardDriver::walkToConnected(int timeoutMs)
     const QString validationFailed = QStringLiteral("validationFailed");
     const QStringList ends = {connected, validationFailed, QStringLiteral("attemptFailedPage"),
                               QStringLiteral("fixConfigPage"), QStringLiteral("configNotFoundPage")};
+    // Boxes answered before (the root warning) do not end the walk.
+    const qsizetype boxesBefore = m_boxes.boxes().size();
     bool skipped = false;
     QString shown;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs && m_window->isVisible() && m_boxes.boxes().isEmpty()) {
+    while (timer.elapsed() < timeoutMs && m_window->isVisible() && m_boxes.boxes().size() == boxesBefore) {
         const QString panel = currentPanel();
         if (panel != shown) {
             shown = panel;
@@ -171,7 +173,7 @@ bool WizardDriver::walkToConnected(int timeoutMs)
             break;
         QTest::qWait(100);
     }
-    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes())
+    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes().mid(boxesBefore))
         m_report.append(QStringLiteral("Message box \"%1\": %2").arg(box.title, box.text));
     if (currentPanel() != connected) {
         m_report.append(QStringLiteral("The connected page did not show."));

@@ -12,10 +12,12 @@
 #include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/AdapterSelectPage.h"
+#include "wizard/pages/AuthenticatePage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
 #include "wizard/pages/ConnectedPage.h"
 #include "wizard/pages/CredsPage.h"
+#include "wizard/pages/DoConfigPage.h"
 #include "wizard/pages/InternalErrorPage.h"
 #include "wizard/pages/NetworkSelectPage.h"
 #include "wizard/pages/PageBase.h"
@@ -91,8 +93,10 @@ MainWindow::~MainWindow()
 {
     // Workers use the engines and the log; pages, dialogs and uploads may log
     // on their way out. All of them go while the log and the engines exist.
-    m_workers.waitForAll();
+    // The page goes first: it hands its workers to the register and releases
+    // one that waits for the page to answer it.
     releaseCurrentPage();
+    m_workers.waitForAll();
     delete m_statusUpload;
     QList<QPointer<QObject>> added;
     for (QObject *child : children()) {
@@ -229,6 +233,10 @@ PageBase *MainWindow::makePage(int pageId)
         return new CredsPage(m_ui, log, configuration(), parser(), networkManager());
     case ConnectedPage::Id:
         return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
+    case DoConfigPage::Id:
+        return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager());
+    case AuthenticatePage::Id:
+        return new AuthenticatePage(m_ui, log, configuration(), parser(), networkManager());
     case BadConfigPage::Id:
         return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case InternalErrorPage::Id:

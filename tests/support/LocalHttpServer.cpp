@@ -62,7 +62,15 @@ bool LocalHttpServer::start(quint16 port, const QString &certificate, const QStr
                           QStringLiteral("--port"), QString::number(port)};
     if (m_tls)
         arguments << QStringLiteral("--cert") << certificate << QStringLiteral("--key") << key;
-    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (m_netns.isEmpty()) {
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    } else {
+        // "ip netns exec" replaces itself with the server, so the pid stays the server's.
+        arguments << QStringLiteral("--bind") << m_bindAddress;
+        m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_netns,
+                                                         QStringLiteral("/usr/bin/python3")}
+                                                  + arguments);
+    }
     if (!m_process.waitForStarted(5000))
         return false;
 

@@ -53,6 +53,13 @@ public:
     // Listens on 127.0.0.1 (port 0: a free one); with a certificate and key it
     // speaks TLS only. Returns once the server accepts connections.
     bool start(quint16 port = 0, const QString &certificate = QString(), const QString &key = QString());
+    // Set before start(): the server runs in that named network namespace
+    // ("ip netns exec") and listens on the address given there.
+    void setNetworkNamespace(const QString &name, const QString &address)
+    {
+        m_netns = name;
+        m_bindAddress = address;
+    }
     void stop();
 
     quint16 port() const { return m_port; }
@@ -90,6 +97,8 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     bool m_tls = false;
+    QString m_netns;
+    QString m_bindAddress;
     int m_generation = 0;
     QMap<QString, QList<Response>> m_script;
     QMap<QString, QJsonObject> m_signing;

@@ -1,5 +1,5 @@
 # Shell functions shared by the test wrappers of this folder (with-buses,
-# with-nm-double, with-real-nm) and tests/config/run-from-temp-copy.
+# with-nm-double, with-real-nm) and tests/support/run-from-temp-copy.
 # Sourced, not run.
 
 # end_processes PID...: ends the processes, the last one given first (a

@@ -3,6 +3,7 @@
 #include "wizard/MainWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
@@ -135,5 +136,49 @@ bool WizardDriver::walkToCredentials()
         return false;
     }
     m_report.append(QStringLiteral("Page 4: the credentials page."));
+    return true;
+}
+
+bool WizardDriver::walkToConnected(int timeoutMs)
+{
+    if (!click(QStringLiteral("welcomeContinueButton"))) {
+        m_report.append(QStringLiteral("The credentials page cannot be left."));
+        return false;
+    }
+    m_report.append(QStringLiteral("Page 4: continued with the credentials shown."));
+
+    const QString connected = QStringLiteral("connected_page");
+    const QString validationFailed = QStringLiteral("validationFailed");
+    const QStringList ends = {connected, validationFailed, QStringLiteral("attemptFailedPage"),
+                              QStringLiteral("fixConfigPage"), QStringLiteral("configNotFoundPage")};
+    // Boxes answered before (the root warning) do not end the walk.
+    const qsizetype boxesBefore = m_boxes.boxes().size();
+    bool skipped = false;
+    QString shown;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs && m_window->isVisible() && m_boxes.boxes().size() == boxesBefore) {
+        const QString panel = currentPanel();
+        if (panel != shown) {
+            shown = panel;
+            saveScreenshot(panel);
+            m_report.append(QStringLiteral("Then the panel '%1'.").arg(panel));
+        }
+        if (panel == validationFailed && !skipped) {
+            skipped = click(QStringLiteral("skip_button"));
+            m_report.append(QStringLiteral("The validation failed: skipped it."));
+            continue;
+        }
+        if (ends.contains(panel) && panel != validationFailed)
+            break;
+        QTest::qWait(100);
+    }
+    for (const MessageBoxAnswerer::Box &box : m_boxes.boxes().mid(boxesBefore))
+        m_report.append(QStringLiteral("Message box \"%1\": %2").arg(box.title, box.text));
+    if (currentPanel() != connected) {
+        m_report.append(QStringLiteral("The connected page did not show."));
+        return false;
+    }
+    m_report.append(QStringLiteral("Page 8: connected."));
     return true;
 }

@@ -49,6 +49,11 @@ public:
     // listed; a screenshot of every page reached. False when the walk stops
     // elsewhere.
     bool walkToCredentials();
+    // From the credentials page on to the connected page: continues with the
+    // credentials shown, waits while the configuration and authentication
+    // pages work and skips a validation that fails; a screenshot of every
+    // panel on the way. False when the walk stops elsewhere.
+    bool walkToConnected(int timeoutMs = 120000);
 
 private:
     // Clicks the first entry of the list widget; false when it has none.

@@ -35,7 +35,8 @@ int main(int argc, char **argv)
             // Page 9 is the wizard's own answer when no network fits this
             // machine: the walk got through, the report says where it ended.
             walked = driver->walkConfigurationLoad() &&
-                     (driver->walkToCredentials() || driver->currentPanel() == QLatin1String("configNotFoundPage"));
+                     ((driver->walkToCredentials() && driver->walkToConnected()) ||
+                      driver->currentPanel() == QLatin1String("configNotFoundPage"));
             for (const QString &line : driver->report())
                 printf("%s\n", qPrintable(line));
             printf("Screenshots in %s:\n", qPrintable(screenshots));

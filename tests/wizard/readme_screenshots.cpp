@@ -5,7 +5,7 @@
 // profile of this machine fits (page 9), the internal-error page, and the
 // menus' five dialogs.
 //
-//   tests/support/with-nm-double --generation 0.8 -- tests/config/run-from-temp-copy --
+//   tests/support/with-nm-double --generation 0.8 -- tests/support/run-from-temp-copy --
 //       build/tests/wizard/bh_readme_screenshots docs/screenshots     (one line)
 #include "PagesConfig.h"
 #include "TestMainWindow.h"

@@ -15,6 +15,16 @@ namespace {
 
 const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
 
+// A stand-in page 0, and no page object for page 6.
+class WindowWithoutPageSix : public TestMainWindow
+{
+public:
+    explicit WindowWithoutPageSix(const QString &logPath) : TestMainWindow(logPath, {0}) {}
+
+protected:
+    PageBase *makePage(int pageId) override { return pageId == 6 ? nullptr : TestMainWindow::makePage(pageId); }
+};
+
 } // namespace
 
 class TestPageSwitching : public QObject
@@ -181,11 +191,11 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    // A page id whose page the wizard does not have yet is an unknown page too.
+    // A page id of the table whose page cannot be made is an unknown page too.
     void pageWithoutClass()
     {
         MessageBoxAnswerer boxes;
-        TestMainWindow window(newLogPath(), {0});
+        WindowWithoutPageSix window(newLogPath());
         start(window);
         finish(window, 6);
         QCOMPARE(boxes.describe().section(QLatin1Char(':'), 0, 0), QStringLiteral("Unknown Page"));

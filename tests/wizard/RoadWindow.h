@@ -1,0 +1,50 @@
+#pragma once
+
+// A main window for the configuration and authentication pages: pages 5 and
+// 6 are the wizard's own, every other page a stand-in; the configuration is
+// parsed from the test's text into the window's parser, and the session has
+// chosen the first network item, its first profile and the given device.
+
+#include "TestMainWindow.h"
+
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
+
+#include <QFile>
+#include <QSet>
+
+class RoadWindow : public TestMainWindow
+{
+public:
+    explicit RoadWindow(const QString &logPath) : TestMainWindow(logPath, {0, 1, 2, 3, 4, 8, 9, 13}) {}
+
+    // False when the configuration does not parse.
+    bool start(const QString &configPath, const QByteArray &xml, const QString &devicePath,
+               const QString &interfaceType, const QString &release = QStringLiteral("12.04"))
+    {
+        QFile file(configPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+            return false;
+        file.close();
+        show();
+        setStartPage();
+        if (!parser()->parse(configPath))
+            return false;
+        Configuration *session = configuration();
+        session->setOsName(QStringLiteral("Ubuntu"));
+        session->setOsVersion(release);
+        session->setNetworkIndex(0);
+        session->setProfileIndex(0);
+        session->setDevicePath(devicePath);
+        session->setInterfaceType(interfaceType);
+        session->setUserName(QStringLiteral("alice"));
+        session->setPassword(QStringLiteral("secret"));
+        return true;
+    }
+
+    // Leaves the stand-in page 0 for the page, as the loading page would.
+    void goTo(int pageId) { standIn()->finish(pageId); }
+
+    // The page ids made after page 0, in order.
+    QList<int> pagesAfterStart() const { return madePages.mid(1); }
+};

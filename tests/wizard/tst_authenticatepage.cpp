@@ -1,0 +1,315 @@
+// The authentication page in the main window, against the NetworkManager
+// double: the device's states are driven by the test, the device's interface
+// is "lo" (address 127.0.0.1) or one that does not exist (no address), and a
+// local web server answers the validation and takes the status upload. Every
+// other page is a stand-in.
+#include "RoadWindow.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/MessageBoxAnswerer.h"
+#include "support/NmDouble.h"
+#include "wizard/MainWindowForm.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Service = NmDouble::Service;
+
+const char InterfaceGoneChild[] = "--interface-gone-child";
+
+struct Network
+{
+    QByteArray attributes = "completion_behavior=\"1\"";
+    QByteArray body;
+    QByteArray showPreCreds = "1";
+    QByteArray options;
+};
+
+QByteArray document(const Network &network, const QByteArray &server = QByteArray())
+{
+    return "<?xml version=\"1.0\"?><contents><content><network><name>N</name><licensee>LIC-1</licensee>"
+           "<server_address>"
+           + server + "</server_address><network_items><network_item " + network.attributes
+           + "><name>Net</name>" + network.body + "<profiles><profile show_pre_creds=\"" + network.showPreCreds
+           + "\"><name>P</name><sections><section id=\"1\"><setting id=\"40043\"><additional_value>Campus"
+             "</additional_value></setting></section></sections></profile></profiles></network_item>"
+             "</network_items><options>"
+           + network.options + "</options></network></content><checksum>0</checksum></contents>";
+}
+
+// A device of the running generation with a saved connection "Campus" that
+// the session names as the one to activate.
+QString addDeviceWithConnection(RoadWindow &window, const QString &name, const QString &interfaceName)
+{
+    const QString device = NmDouble::addEthernetDevice(name, interfaceName, NmDouble::isOlderGeneration() ? 3 : 30);
+    NmDouble::SettingsMap settings;
+    settings["connection"] = {{"id", "Campus"}, {"type", "802-3-ethernet"}, {"uuid", name + "-uuid"}};
+    const bool older = NmDouble::isOlderGeneration();
+    const QString connection = NmDouble::addSavedConnection(older ? Service::UserSettings : Service::Manager, settings);
+    window.configuration()->setNewConnectionPath(connection);
+    window.configuration()->m_connectionUuid = name + QStringLiteral("-uuid");
+    window.configuration()->setDevicePath(device);
+    return device;
+}
+
+int panel(RoadWindow &window)
+{
+    return window.form()->processStack->currentIndex();
+}
+
+} // namespace
+
+class TestAuthenticatePage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+
+    QString logPath() { return m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)); }
+    QString configPath() { return m_dir.filePath(QStringLiteral("network_config%1.xml").arg(m_runs)); }
+    QString deviceName() { return QStringLiteral("eth%1").arg(m_runs); }
+
+    // A wired device that the page activates, authenticates and that ends
+    // with an address (on "lo").
+    static bool driveToAddress(const QString &device)
+    {
+        NmDouble::setDeviceState(device, 50);
+        NmDouble::setDeviceState(device, 70);
+        return true;
+    }
+
+private slots:
+    // The older generation's registration runs only its own case.
+    void init()
+    {
+        if (NmDouble::isOlderGeneration() && qstrcmp(QTest::currentTestFunction(), "interfaceGoneOnTheOlderGeneration"))
+            QSKIP("Run on the newer generation.");
+    }
+
+    // From the address on: the validation request and what its answer leads to.
+    void validation_data()
+    {
+        QTest::addColumn<QString>("validationUrl"); // "SERVER" is the local server's /check
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("grep");
+        QTest::addColumn<int>("uploadFlags");
+        QTest::addColumn<bool>("connected");  // else the validation-failed panel
+        QTest::addColumn<bool>("uploaded");
+
+        QTest::newRow("no validation URL") << "" << 200 << QByteArray() << 4 << true << false;
+        QTest::newRow("http:// alone") << "http://" << 200 << QByteArray() << 4 << true << false;
+        QTest::newRow("200, no pattern") << "SERVER" << 200 << QByteArray() << 4 << true << false;
+        QTest::newRow("200, pattern found") << "SERVER" << 200 << QByteArray("Cam.us N") << 4 << true << false;
+        QTest::newRow("200, pattern missing") << "SERVER" << 200 << QByteArray("Elsewhere") << 4 << false
+                                              << false;
+        QTest::newRow("200, invalid pattern") << "SERVER" << 200 << QByteArray("Camp[") << 4 << false << false;
+        QTest::newRow("404, status messages on") << "SERVER" << 404 << QByteArray() << 4 << false << true;
+        QTest::newRow("404, status messages off") << "SERVER" << 404 << QByteArray() << 3 << false << false;
+    }
+
+    void validation()
+    {
+        QFETCH(QString, validationUrl);
+        QFETCH(int, status);
+        QFETCH(QByteArray, grep);
+        QFETCH(int, uploadFlags);
+        QFETCH(bool, connected);
+        QFETCH(bool, uploaded);
+
+        // The status upload goes to port 80: the test runs in a network namespace of its own.
+        LocalHttpServer server;
+        QVERIFY(server.start(80));
+        server.setResponse(QStringLiteral("/check"), {status, QByteArray(), {}, "Welcome to the Campus Network", false});
+        server.setResponse(QStringLiteral("*"), {200, QByteArray(), {}, "ok", false});
+        if (validationUrl == QLatin1String("SERVER"))
+            validationUrl = server.url(QStringLiteral("/check"));
+
+        Network network;
+        network.attributes = "completion_behavior=\"1\" enable_remote_upload=\"" + QByteArray::number(uploadFlags)
+                             + "\"";
+        network.body = "<validation_url>" + validationUrl.toUtf8() + "</validation_url><validation_grep>" + grep
+                       + "</validation_grep>";
+        network.options = "<option id=\"405\">${USER_NAME} cannot reach the network.</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network, "http://127.0.0.1/upload/post.php"), QString(),
+                             QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.goTo(6);
+        QCOMPARE(window.form()->authentication_status->text(), QStringLiteral("Attempting the 802.1X authentication..."));
+        driveToAddress(device);
+
+        QVERIFY(QTest::qWaitFor([&] { return window.currentPageId() != 6 || panel(window) == 12; }, 10000));
+        if (connected) {
+            QCOMPARE(window.currentPageId(), 8);
+        } else {
+            QCOMPARE(window.currentPageId(), 6);
+            QCOMPARE(window.form()->connectivity_check_failed->text(),
+                     QStringLiteral("alice cannot reach the network."));
+        }
+        if (grep == "Camp[")
+            QVERIFY(window.logger()->getLines().filter(QStringLiteral("Regex of 'Camp[' isn't valid.")).size() == 1);
+
+        // The upload is not awaited by the page: give it time to arrive.
+        if (uploaded)
+            QVERIFY(server.waitForRequests(2));
+        else
+            QTest::qWait(200);
+        int uploads = 0;
+        for (const QByteArray &request : server.requests())
+            uploads += request.startsWith("POST /upload/post.php") && request.contains("99100") ? 1 : 0;
+        QCOMPARE(uploads, uploaded ? 1 : 0);
+    }
+
+    // Retry sends the request again; Skip leaves for the connected page with
+    // the warning it shows.
+    void retryThenSkip()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponse(QStringLiteral("/check"), {500, QByteArray(), {}, "", false});
+        Network network;
+        network.body = "<validation_url>" + server.url(QStringLiteral("/check")).toUtf8() + "</validation_url>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.goTo(6);
+        driveToAddress(device);
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 12; }, 10000));
+
+        QTest::mouseClick(window.form()->validate_retry_button, Qt::LeftButton);
+        QCOMPARE(panel(window), 7);
+        QVERIFY(server.waitForRequests(2));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 12; }, 10000));
+
+        QTest::mouseClick(window.form()->skip_button, Qt::LeftButton);
+        QCOMPARE(window.currentPageId(), 8);
+        QVERIFY(window.configuration()->m_validationSkipped);
+        QCOMPARE(window.configuration()->m_connectedWarning,
+                 QStringLiteral("You are connected, but connection validation checks failed."));
+    }
+
+    // No state change comes (NetworkManager went away, or the device never
+    // gets there): the first stage's time-out shows the failure panel. With
+    // "334" at 0 it expires as soon as the event loop runs.
+    void stageTimeOut_data()
+    {
+        QTest::addColumn<QString>("interfaceType");
+        QTest::addColumn<bool>("usesPsk");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("changeCredentials");
+        QTest::newRow("wireless: association")
+            << "2" << false << "Association failed.  Please click the 'Retry' button to try again." << true;
+        QTest::newRow("wired: authentication, option 410 expanded")
+            << "1" << false << "alice was refused." << true;
+        QTest::newRow("pre-shared key: no change of credentials")
+            << "2" << true << "Association failed.  Please click the 'Retry' button to try again." << false;
+    }
+
+    void stageTimeOut()
+    {
+        QFETCH(QString, interfaceType);
+        QFETCH(bool, usesPsk);
+        QFETCH(QString, text);
+        QFETCH(bool, changeCredentials);
+
+        Network network;
+        network.options = "<option id=\"334\">0</option><option id=\"410\">${USER_NAME} was refused.</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
+        addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.configuration()->m_usesPsk = usesPsk;
+        window.goTo(6);
+        QCOMPARE(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page), changeCredentials);
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QCOMPARE(window.form()->failure_label->text(), text);
+        QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
+        QCOMPARE(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage), changeCredentials);
+
+        // A state change after the time-out is not acted on.
+        NmDouble::setDeviceState(window.configuration()->getDevicePath(), 50);
+        QTest::qWait(100);
+        QCOMPARE(panel(window), 11);
+
+        QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
+        QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
+    }
+
+    // No address: the first time-out of the address stage reconnects through
+    // a new page, the second shows the failure panel with option 404.
+    void addressTimeOuts()
+    {
+        Network network;
+        network.options = "<option id=\"334\">1</option><option id=\"404\">No address for ${USER_NAME}.</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        window.configuration()->m_ipRetryCount = 0;
+        window.goTo(6);
+        driveToAddress(device);
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+        QCOMPARE(window.configuration()->m_ipRetryCount, 1);
+
+        driveToAddress(device);
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QCOMPARE(window.form()->failure_label->text(), QStringLiteral("No address for alice."));
+        QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
+
+        // Change Credentials asks for a credentials-only pass.
+        emit window.form()->change_upw_link->linkActivated(QString());
+        QCOMPARE(window.currentPageId(), 4);
+        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+    }
+
+    // The older generation's "unmanaged" while the page follows the device:
+    // a box, then the process ends with 255 (in a child).
+    void interfaceGoneOnTheOlderGeneration()
+    {
+        if (!NmDouble::isOlderGeneration())
+            QSKIP("The older generation's state 1 only.");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(InterfaceGoneChild)});
+        QVERIFY(child.waitForFinished(20000));
+        const QByteArray output = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 255);
+        QVERIFY2(output.contains("Interface Error: Network Manager indicated that the interface we are trying to "
+                                 "configure is no longer available."),
+                 output.constData());
+    }
+};
+
+// The child of interfaceGoneOnTheOlderGeneration: the page on release 10.04
+// sees state 1 and ends the process.
+int interfaceGoneChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    MessageBoxAnswerer boxes;
+    boxes.setEcho(true);
+    RoadWindow window(dir.filePath(QStringLiteral("child.log")));
+    if (!window.start(dir.filePath(QStringLiteral("network_config.xml")), document(Network()), QString(),
+                      QStringLiteral("1"), QStringLiteral("10.04")))
+        return 1;
+    const QString device = addDeviceWithConnection(window, QStringLiteral("gone0"), QStringLiteral("lo"));
+    window.goTo(6);
+    NmDouble::setDeviceState(device, 1);
+    QTest::qWait(10000);
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], InterfaceGoneChild) == 0)
+        return interfaceGoneChild(argc, argv);
+    QApplication application(argc, argv);
+    TestAuthenticatePage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_authenticatepage.moc"

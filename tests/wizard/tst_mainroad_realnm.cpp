@@ -1,0 +1,168 @@
+// The configuration and authentication pages against a real NetworkManager
+// and a real 802.1X authenticator (with-real-nm --dot1x), the test running in
+// the client's namespace so that the wizard sees the interface's address.
+// The validation and enrollment server listens on port 80 of the peer
+// (192.0.2.1). The pages before and after are stand-ins.
+#include "RoadWindow.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/MessageBoxAnswerer.h"
+#include "support/StandInCommands.h"
+#include "support/TestFiles.h"
+#include "wizard/MainWindowForm.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString env(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+int count(const QByteArray &text, const char *what)
+{
+    return text.count(what);
+}
+
+} // namespace
+
+class TestMainRoadRealNm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    StandInCommands m_commands;
+    int m_runs = 0;
+
+    // The fixture's wired PEAP network with the harness's CA, its validation
+    // page and enrollment server at the peer, and the given options.
+    QByteArray document(const QByteArray &validationUrl, const QByteArray &timeout)
+    {
+        QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"));
+        const QByteArray ca = readFile(env("BH_REALNM_CA_CERT")).trimmed();
+        const int start = xml.indexOf("<unenforced_value>");
+        const int end = xml.indexOf("</unenforced_value>");
+        if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start)
+            return QByteArray();
+        xml.replace(start, end - start, "<unenforced_value>" + ca);
+        xml.replace("http://portal.example.edu/connected.html", validationUrl);
+        xml.replace("<server_address>https://enroll.example.edu</server_address>",
+                    "<server_address>http://192.0.2.1/upload/post.php</server_address>");
+        xml.replace("<option id=\"334\">20</option>", "<option id=\"334\">" + timeout + "</option>");
+        return xml;
+    }
+
+    bool startRoad(RoadWindow &window, const QByteArray &validationUrl, const QString &password,
+                   const QByteArray &timeout = "20")
+    {
+        ++m_runs;
+        if (!window.start(m_dir.filePath(QStringLiteral("network_config%1.xml").arg(m_runs)),
+                          document(validationUrl, timeout), env("BH_REALNM_DEVICE_PATH"), QStringLiteral("1"),
+                          QStringLiteral("22.04")))
+            return false;
+        window.configuration()->setUserName(env("BH_REALNM_EAP_USER"));
+        window.configuration()->setPassword(password);
+        window.goTo(5);
+        return true;
+    }
+
+    QString logPath() { return m_dir.filePath(QStringLiteral("road%1.log").arg(m_runs + 1)); }
+
+    static QString log(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
+
+    int statusUploads(const char *status)
+    {
+        int uploads = 0;
+        for (const QByteArray &request : m_server.requests())
+            uploads += request.startsWith("POST /upload/post.php") && request.contains(status) ? 1 : 0;
+        return uploads;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (env("BH_REALNM_DOT1X") != QLatin1String("1"))
+            QSKIP("needs with-real-nm --dot1x");
+        m_commands.addPrinting(QStringLiteral("xdg-open"), QByteArray());
+        m_commands.addPrinting(QStringLiteral("firefox"), QByteArray());
+        m_server.setNetworkNamespace(env("BH_REALNM_PEER_NETNS"), env("BH_REALNM_PEER_ADDRESS"));
+        QVERIFY(m_server.start(80));
+        m_server.setResponse(QStringLiteral("/connected.html"),
+                             {200, QByteArray(), {}, "<h1>Example University Network</h1>", false});
+        m_server.setResponse(QStringLiteral("/other.html"), {200, QByteArray(), {}, "<h1>Somewhere else</h1>", false});
+        m_server.setResponse(QStringLiteral("*"), {200, QByteArray(), {}, "ok", false});
+    }
+
+    void success()
+    {
+        const int successes = count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS");
+        RoadWindow window(logPath());
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", env("BH_REALNM_EAP_PASSWORD")));
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 40000), qPrintable(log(window)));
+        QVERIFY(count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS") > successes);
+        QVERIFY2(log(window).contains(QStringLiteral("Found IP address of 192.0.2.")), qPrintable(log(window)));
+        QVERIFY(m_server.waitForRequests(2));
+    }
+
+    // A validation page without the pattern: the failure panel with the
+    // configured text; no status upload, since the server did answer.
+    void validationNotMatching()
+    {
+        const int uploads = statusUploads("99100");
+        RoadWindow window(logPath());
+        QVERIFY(startRoad(window, "http://192.0.2.1/other.html", env("BH_REALNM_EAP_PASSWORD")));
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
+                 qPrintable(log(window)));
+        QCOMPARE(window.form()->connectivity_check_failed->text(),
+                 QStringLiteral("The campus network could not be reached."));
+        QTest::qWait(500);
+        QCOMPARE(statusUploads("99100"), uploads);
+    }
+
+    // Nothing listens where the validation page should be: the enrollment
+    // server hears 99100, and Skip ends on the connected page with the warning.
+    void validationServerDownThenSkip()
+    {
+        const int uploads = statusUploads("99100");
+        RoadWindow window(logPath());
+        QVERIFY(startRoad(window, "http://192.0.2.1:81/connected.html", env("BH_REALNM_EAP_PASSWORD")));
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
+                 qPrintable(log(window)));
+        QVERIFY(QTest::qWaitFor([&] { return statusUploads("99100") > uploads; }, 10000));
+        QTest::mouseClick(window.form()->skip_button, Qt::LeftButton);
+        QCOMPARE(window.currentPageId(), 8);
+        QCOMPARE(window.configuration()->m_connectedWarning,
+                 QStringLiteral("You are connected, but connection validation checks failed."));
+    }
+
+    // The authenticator refuses the password; NetworkManager's state 50 moves
+    // the page to the address stage, which gets no address: one reconnect,
+    // then the failure panel. Change Credentials, the right password and a
+    // credentials-only pass connect.
+    void wrongPasswordThenChangeCredentials()
+    {
+        RoadWindow window(logPath());
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), "5"));
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, 60000),
+                 qPrintable(log(window)));
+        QCOMPARE(window.form()->failure_label->text(),
+                 QStringLiteral("Your computer did not receive a network address."));
+        QCOMPARE(window.configuration()->m_ipRetryCount, 1);
+        QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).contains("CTRL-EVENT-EAP-FAILURE"));
+
+        emit window.form()->change_upw_link->linkActivated(QString());
+        QCOMPARE(window.currentPageId(), 4);
+        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+        window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
+        window.standIn()->finish(5);
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 40000), qPrintable(log(window)));
+        QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
+        QVERIFY(!window.configuration()->m_updateCredentialsOnly);
+    }
+};
+
+QTEST_MAIN(TestMainRoadRealNm)
+#include "tst_mainroad_realnm.moc"

@@ -1,0 +1,622 @@
+#include "wizard/pages/AuthenticatePage.h"
+
+#include "core/Logger.h"
+#include "core/SystemUtils.h"
+#include "core/config/Configuration.h"
+#include "core/config/MapVariables.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/NMManager.h"
+#include "networkmanager/NMManager09.h"
+#include "networkmanager/NMSettings09.h"
+#include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
+#include "networkmanager/settings/ThreadRunScript.h"
+#include "server/Http.h"
+#include "server/RemoteUpload.h"
+#include "wizard/MainWindowForm.h"
+#include "wizard/ProcessExit.h"
+#include "wizard/WorkerRegister.h"
+#include "wizard/pages/NetworkCompletion.h"
+#include "wizard/pages/WorkerHandOver.h"
+
+#include <QDBusConnection>
+#include <QDBusReply>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+constexpr int ValidatePanel = 7;
+constexpr int AttemptFailedPanel = 11;
+constexpr int ValidationFailedPanel = 12;
+constexpr int CredentialsPage = 4;
+
+// The process ends with this status when the device goes away.
+constexpr int InterfaceGoneStatus = 255;
+// The enrollment server's status for a failed validation.
+constexpr int ValidationFailedStatus = 99100;
+// Bit of the network's enable_remote_upload that asks for status messages.
+constexpr int StatusMessagesBit = 4;
+
+constexpr int DefaultAssociationMs = 45000;
+constexpr int DefaultAddressMs = 30000;
+constexpr int PollMs = 1000;
+// The newer generation's activation request: attempts one second apart, the
+// connection looked up again by uuid after every fifth failure.
+constexpr int MaxActivationFailures = 30;
+constexpr int RefindEvery = 5;
+
+const char InactiveFrameStyle[] =
+    "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
+    "border-width : 1px; border-style : solid; border-color : white;";
+const char CurrentFrameStyle[] =
+    "background : white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; border-style : solid; "
+    "border-width : 1px; border-color : gray; border-right-style : none";
+const char CheckImage[] = ":/images/images/ApplicationTabCheck.gif";
+const char ArrowImage[] = ":/images/images/ApplicationTabArrow.gif";
+
+bool isAssociatedState(uint state)
+{
+    return state == 6 || state == 40;
+}
+
+bool isConfiguringState(uint state)
+{
+    return state == 7 || state == 50 || state == 60 || state == 70;
+}
+
+bool isConnectedState(uint state)
+{
+    return state == 8 || state == 70;
+}
+
+} // namespace
+
+AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
+                                   XMLConfigParser *parser, NetworkManager *networkManager)
+    : PageBase(Id, ui, logger, config, parser, networkManager)
+{
+    m_timeoutTimer.setSingleShot(true);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
+    m_upload = new RemoteUpload(this, nullptr);
+
+    if (m_networkManager) {
+        m_networkManager->watchDevice(m_config->getDevicePath());
+        connect(m_networkManager, &NetworkManager::stateChange, this, &AuthenticatePage::stateChanged);
+    }
+    connect(m_ui->retrylabel, &QLabel::linkActivated, this, &AuthenticatePage::retryClicked);
+    connect(m_ui->failed_retry_button, &QPushButton::clicked, this, &AuthenticatePage::retryClicked);
+    connect(m_ui->change_creds, &QLabel::linkActivated, this, &AuthenticatePage::changeCredentialsClicked);
+    connect(m_ui->change_upw_link, &QLabel::linkActivated, this, &AuthenticatePage::changeCredentialsClicked);
+    connect(m_ui->skip_button, &QPushButton::clicked, this, &AuthenticatePage::skipValidationClicked);
+    connect(m_ui->validate_retry_button, &QPushButton::clicked, this, &AuthenticatePage::retryValidationClicked);
+
+    const int showPreCreds =
+        m_parser->getNetworkItem(m_config->getNetworkIndex()).getProfile(m_config->getProfileIndex()).getShowPreCreds();
+    const bool offerCredentials = !m_config->m_usesPsk && showPreCreds == 1;
+    m_ui->change_creds->setVisible(offerCredentials);
+    m_ui->change_upw_link->setVisible(offerCredentials);
+
+    m_ui->authentication_status->clear();
+    m_active = true;
+}
+
+AuthenticatePage::~AuthenticatePage()
+{
+    disconnect(m_ui->retrylabel, nullptr, this, nullptr);
+    disconnect(m_ui->failed_retry_button, nullptr, this, nullptr);
+    disconnect(m_ui->change_creds, nullptr, this, nullptr);
+    disconnect(m_ui->change_upw_link, nullptr, this, nullptr);
+    disconnect(m_ui->skip_button, nullptr, this, nullptr);
+    disconnect(m_ui->validate_retry_button, nullptr, this, nullptr);
+    cancelTimeout();
+    if (m_networkManager) {
+        m_networkManager->stopWatchingDevice();
+        disconnect(m_networkManager, &NetworkManager::stateChange, this, &AuthenticatePage::stateChanged);
+    }
+    delete m_upload;
+    if (m_validationRequest)
+        m_validationRequest->deleteLater();
+    if (m_scriptThread) {
+        disconnect(m_scriptThread, nullptr, this, nullptr);
+        handOverWorker(m_workers, m_scriptThread);
+    }
+}
+
+void AuthenticatePage::activate(bool)
+{
+    issueConnect();
+    const QString configured = m_parser->getOptionValue(QStringLiteral("334"));
+    if (!configured.isEmpty()) {
+        bool ok = false;
+        const int seconds = configured.toInt(&ok, 10);
+        if (ok) {
+            m_timeoutConfigured = true;
+            m_timeoutSeconds = seconds;
+        }
+    }
+    armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
+}
+
+QString AuthenticatePage::stateName(uint state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("Unmanaged");
+    case 2:
+        return QStringLiteral("Unavailable");
+    case 3:
+    case 20:
+        return QStringLiteral("Disconnected");
+    case 4:
+        return QStringLiteral("Prepare");
+    case 5:
+        return QStringLiteral("Configure");
+    case 6:
+        return QStringLiteral("Need Authentication");
+    case 7:
+        return QStringLiteral("IP configuration");
+    case 8:
+    case 100:
+        return QStringLiteral("Activated");
+    case 9:
+    case 120:
+        return QStringLiteral("Failed");
+    case 10:
+        return QStringLiteral("Asleep");
+    case 30:
+        return QStringLiteral("Disconnecting");
+    case 40:
+        return QStringLiteral("Connecting");
+    case 50:
+        return QStringLiteral("Connected local");
+    case 60:
+        return QStringLiteral("Connected site");
+    case 70:
+        return QStringLiteral("Connected global");
+    case 110:
+        return QStringLiteral("Deactivating");
+    default:
+        return QStringLiteral("Unknown (Default)");
+    }
+}
+
+// Activation
+
+void AuthenticatePage::issueConnect()
+{
+    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
+        log(QStringLiteral("Issuing connect request..  Connect path : ") + m_config->getNewConnectionPath());
+        // Sent without waiting: the device's states tell how it goes.
+        NMManager manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
+        manager.ActivateConnection(NmDBus::UserSettingsService, QDBusObjectPath(m_config->getNewConnectionPath()),
+                                   QDBusObjectPath(m_config->getDevicePath()), QDBusObjectPath(QStringLiteral("/")));
+    } else if (!activateOnNewerGeneration()) {
+        return;
+    }
+
+    if (m_config->getInterfaceType() == QLatin1String("1")) {
+        m_phase = Authenticating;
+        m_ui->authentication_status->setText(QStringLiteral("Attempting the 802.1X authentication..."));
+    } else {
+        m_ui->authentication_status->setText(QStringLiteral("Attempting to associate.."));
+        m_phase = Associating;
+    }
+}
+
+// False when there is no connection to activate (the failure panel shows).
+// A request that keeps failing ends as if it had been accepted: the stage
+// time-out decides.
+bool AuthenticatePage::activateOnNewerGeneration()
+{
+    if (m_config->getNewConnectionPath().isEmpty()) {
+        log(QStringLiteral("No valid connection object!  Attempt will fail."));
+        m_ui->failure_label->setText(QStringLiteral("Failed to create the configuration for this network."));
+        m_ui->change_upw_link->hide();
+        m_ui->failed_retry_button->hide();
+        m_ui->processStack->setCurrentIndex(AttemptFailedPanel);
+        return false;
+    }
+
+    for (int failures = 0; failures <= MaxActivationFailures;) {
+        const QString connection = m_config->getNewConnectionPath();
+        const QString device = m_config->getDevicePath();
+        log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
+        log(QStringLiteral("Using device : ") + device);
+        NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
+        const QDBusMessage reply = manager.call(QStringLiteral("ActivateConnection"),
+                                                QVariant::fromValue(QDBusObjectPath(connection)),
+                                                QVariant::fromValue(QDBusObjectPath(device)),
+                                                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
+        if (reply.type() != QDBusMessage::ErrorMessage) {
+            log(QStringLiteral("Request to start connection was a success."));
+            return true;
+        }
+        log(QStringLiteral("Error : ") + reply.errorMessage() + QStringLiteral("   Name : ") + reply.errorName());
+        SystemUtils().ensureNmApplet(m_logger);
+        QThread::sleep(1);
+        ++failures;
+        if (failures % RefindEvery == 0) {
+            log(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network to use."));
+            manualRefindConfig();
+        }
+    }
+    return true;
+}
+
+void AuthenticatePage::manualRefindConfig()
+{
+    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
+        log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
+        return;
+    }
+    log(QStringLiteral("Looking for connection with UUID of : ") + m_config->m_connectionUuid);
+    NMSettings09 settings(NmDBus::NmService, NmDBus::SettingsPath09, QDBusConnection::systemBus());
+    const QDBusReply<QDBusObjectPath> reply =
+        settings.call(QStringLiteral("GetConnectionByUuid"), m_config->m_connectionUuid);
+    if (!reply.isValid()) {
+        log(QStringLiteral("Error finding new connection!  Error was : ") + reply.error().message()
+            + QStringLiteral("   Name : ") + reply.error().name());
+        return;
+    }
+    log(QStringLiteral("Result : ") + reply.value().path());
+    m_config->setNewConnectionPath(reply.value().path());
+}
+
+bool AuthenticatePage::isDesiredNetwork()
+{
+    NetworkManager networkManager(m_logger);
+    if (networkManager.isConnectedToDesiredNetwork(m_config, m_parser))
+        return true;
+    log(QStringLiteral("Desired network name doesn't match the connected network name.  Need to go back and try "
+                       "again."));
+    return false;
+}
+
+void AuthenticatePage::stateChanged(uint newState)
+{
+    if (!m_active)
+        return;
+    if (newState == 1) {
+        QMessageBox::critical(mainWindow(), QStringLiteral("Interface Error"),
+                              QStringLiteral("Network Manager indicated that the interface we are trying to "
+                                             "configure is no longer available.  Please correct this and re-run "
+                                             "the program."),
+                              QMessageBox::Ok);
+        endProcess(InterfaceGoneStatus);
+    }
+    log(QStringLiteral("State changed to : ") + stateName(newState) + QStringLiteral("  (")
+        + QString::number(newState) + QStringLiteral(")"));
+
+    switch (m_phase) {
+    case Associating:
+        if (isAssociatedState(newState)) {
+            log(QStringLiteral("Moving to need_authenticate."));
+            m_ui->authentication_status->setText(QStringLiteral("Associated.  Attempting to authenticate."));
+            m_phase = Authenticating;
+        } else if (isConfiguringState(newState)) {
+            log(QStringLiteral("Moving to need_ipaddr"));
+            m_ui->processStack->setCurrentIndex(ValidatePanel);
+            enterAddressStage();
+        }
+        break;
+    case Authenticating:
+        if (!isConfiguringState(newState))
+            break;
+        if (!isDesiredNetwork()) {
+            issueConnect();
+            break;
+        }
+        log(QStringLiteral("Moving to need_ipaddr"));
+        showValidateStep();
+        m_ui->connectivity_status_label->setText(QStringLiteral("Trying to get an IP address!"));
+        enterAddressStage();
+        break;
+    case WaitingForAddress:
+        if (!isConnectedState(newState))
+            break;
+        if (!isDesiredNetwork()) {
+            issueConnect();
+            break;
+        }
+        log(QStringLiteral("Connected!"));
+        checkIpState();
+        break;
+    default:
+        log(QStringLiteral("Unknown current state!"));
+        break;
+    }
+}
+
+void AuthenticatePage::enterAddressStage()
+{
+    m_phase = WaitingForAddress;
+    cancelTimeout();
+    armTimeout(m_timeoutConfigured ? m_timeoutSeconds * 1000 : DefaultAddressMs);
+}
+
+void AuthenticatePage::armTimeout(int milliseconds)
+{
+    m_timeoutTimer.start(milliseconds);
+    m_timeoutPending = true;
+}
+
+void AuthenticatePage::cancelTimeout()
+{
+    m_timeoutTimer.stop();
+    m_timeoutPending = false;
+}
+
+// Also the target of the address poll, which the page stops by going
+// inactive (address found, time-out acted on) or by being deleted.
+void AuthenticatePage::checkIpState()
+{
+    if (!m_active)
+        return;
+    NetworkManager networkManager(m_logger);
+    if (!networkManager.getIp4AddressString(m_config->getDevicePath()).isEmpty()) {
+        log(QStringLiteral("Have IP, moving on."));
+        addressObtained();
+        return;
+    }
+    log(QStringLiteral("We don't have an IP address yet..."));
+    if (!m_timeoutPending)
+        return;
+    log(QStringLiteral("Setting timer to check again in 1 second."));
+    if (m_pollArmed)
+        return;
+    m_pollArmed = true;
+    QTimer::singleShot(PollMs, this, [this] {
+        m_pollArmed = false;
+        checkIpState();
+    });
+}
+
+void AuthenticatePage::timerTimedOut()
+{
+    if (!m_active)
+        return;
+    cancelTimeout();
+    log(QStringLiteral("Timeout timer fired."));
+    m_active = false;
+
+    switch (m_phase) {
+    case Associating:
+        log(QStringLiteral("Failed to associate."));
+        showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
+        break;
+    case Authenticating:
+        log(QStringLiteral("Failed to authenticate."));
+        showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
+                                                              "button to try again, or 'Change Username & "
+                                                              "Password' to change your credentials.")));
+        break;
+    case WaitingForAddress:
+        addressTimedOut();
+        break;
+    case NoPhase:
+        break;
+    default:
+        QMessageBox::critical(mainWindow(), QStringLiteral("Programming Error"),
+                              QStringLiteral("The currentState was moved to something unknown!  (%1)").arg(m_phase),
+                              QMessageBox::Ok);
+        break;
+    }
+}
+
+// One reconnect per configuration pass, through a new page 6.
+void AuthenticatePage::addressTimedOut()
+{
+    manualRefindConfig();
+    NetworkManager networkManager(m_logger);
+    if (networkManager.getIp4AddressString(m_config->getDevicePath()).isEmpty())
+        log(QStringLiteral("Really didn't get an address."));
+    log(QStringLiteral("Failed to get an IP address."));
+    if (m_config->m_ipRetryCount <= 0) {
+        log(QStringLiteral("Attempting to reconnect in an effort to get an IP address..."));
+        ++m_config->m_ipRetryCount;
+        finish(Id);
+        return;
+    }
+    log(QStringLiteral("Failed to get an IP address the second time out..  Going to unhappy ending page."));
+    showFailurePanel(
+        expandedOption("404", QStringLiteral("Failed to get an IP address.  Please click the 'Retry' button to try "
+                                             "again.")));
+}
+
+void AuthenticatePage::showFailurePanel(const QString &text)
+{
+    m_ui->failure_label->setText(text);
+    m_ui->failed_retry_button->show();
+    const int showPreCreds =
+        m_parser->getNetworkItem(m_config->getNetworkIndex()).getProfile(m_config->getProfileIndex()).getShowPreCreds();
+    m_ui->change_upw_link->setVisible(!m_config->m_usesPsk && showPreCreds == 1);
+    m_ui->processStack->setCurrentIndex(AttemptFailedPanel);
+}
+
+// A configured document option, expanded; the fixed text as it stands.
+QString AuthenticatePage::expandedOption(const char *id, const QString &fallback)
+{
+    const QString option = m_parser->getOptionValue(QString::fromLatin1(id));
+    if (option.isEmpty())
+        return fallback;
+    return MapVariables(m_config, m_parser, m_logger).map(option);
+}
+
+void AuthenticatePage::resetStepFrames()
+{
+    for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
+                          m_ui->validate_connectivity_frame, m_ui->connected_frame})
+        frame->setStyleSheet(QString::fromLatin1(InactiveFrameStyle));
+}
+
+void AuthenticatePage::showValidateStep()
+{
+    resetStepFrames();
+    m_ui->validate_connectivity_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
+    m_ui->processStack->setCurrentIndex(ValidatePanel);
+    const QPixmap check(QString::fromLatin1(CheckImage));
+    m_ui->welcome_icon->setPixmap(check);
+    m_ui->configure_icon->setPixmap(check);
+    m_ui->authenticate_icon->setPixmap(check);
+    m_ui->validate_connection_icon->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
+    m_ui->connected_icon->clear();
+    const QString text = m_parser->getOptionValue(QStringLiteral("317"));
+    if (!text.isEmpty())
+        m_ui->connectivity_status_label->setText(MapVariables(m_config, m_parser, m_logger).map(text));
+}
+
+void AuthenticatePage::retryClicked()
+{
+    log(QStringLiteral("User clicked 'Retry' link on authenticate widget."));
+    finish(Id);
+}
+
+void AuthenticatePage::changeCredentialsClicked()
+{
+    log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
+    m_config->m_updateCredentialsOnly = true;
+    finish(CredentialsPage);
+}
+
+// Address obtained: script, validation, completion
+
+void AuthenticatePage::addressObtained()
+{
+    m_active = false;
+    cancelTimeout();
+    const QString script = m_parser->getNetworkItem(m_config->getNetworkIndex())
+                               .getProfile(m_config->getProfileIndex())
+                               .getPostTransitionScript();
+    if (script.isEmpty()) {
+        afterScript();
+        return;
+    }
+    m_scriptThread = new ThreadRunScript(m_logger, script, 1);
+    if (m_workers)
+        m_workers->add(m_scriptThread);
+    m_ui->authentication_status->setText(QStringLiteral("Running post configuration script."));
+    connect(m_scriptThread, &QThread::finished, this, &AuthenticatePage::threadScriptDone);
+    m_scriptThread->start(QThread::InheritPriority);
+}
+
+void AuthenticatePage::threadScriptDone()
+{
+    disconnect(m_scriptThread, &QThread::finished, this, &AuthenticatePage::threadScriptDone);
+    m_scriptThread->wait();
+    delete m_scriptThread;
+    m_scriptThread = nullptr;
+    afterScript();
+}
+
+void AuthenticatePage::afterScript()
+{
+    const QString url = m_parser->getNetworkItem(m_config->getNetworkIndex()).getValidationUrl();
+    if (!url.isEmpty() && url != QLatin1String("http://")) {
+        startValidation();
+        return;
+    }
+    complete();
+}
+
+void AuthenticatePage::startValidation()
+{
+    const QString url = m_parser->getNetworkItem(m_config->getNetworkIndex()).getValidationUrl();
+    log(QStringLiteral("Checking URL at '") + url + QStringLiteral("'"));
+    if (m_validationRequest)
+        m_validationRequest->deleteLater();
+    m_validationRequest = new Http(m_logger);
+    connect(m_validationRequest, &Http::downloadDone, this, &AuthenticatePage::pageDone);
+    m_validationRequest->get(url);
+}
+
+void AuthenticatePage::pageDone()
+{
+    disconnect(m_validationRequest, &Http::downloadDone, this, &AuthenticatePage::pageDone);
+    const int status = m_validationRequest->getStatusCode();
+    const QString answer = m_validationRequest->getResult();
+    m_validationRequest->deleteLater();
+    m_validationRequest = nullptr;
+    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+
+    if (status != 200) {
+        log(QStringLiteral("Didn't get a 200 status back from the web server!"));
+        if (item.getEnableRemoteUpload() & StatusMessagesBit) {
+            log(QStringLiteral("Uploading session state as authenticated!"));
+            sendValidationFailure();
+        }
+        showValidationFailed();
+        return;
+    }
+
+    const QString pattern = item.getValidationGrep();
+    if (pattern.isEmpty()) {
+        complete();
+        return;
+    }
+    const QRegularExpression expression(pattern);
+    if (!expression.isValid()) {
+        log(QStringLiteral("Regex of '") + pattern + QStringLiteral("' isn't valid."));
+        showValidationFailed();
+        return;
+    }
+    if (!expression.match(answer).hasMatch()) {
+        log(QStringLiteral("Regex check failed.  The match we are looking for isn't there."));
+        showValidationFailed();
+        return;
+    }
+    log(QStringLiteral("Regex is valid.  Starting browser."));
+    complete();
+}
+
+// The label's own text names "${WEB_CHECK}", which the expansion leaves alone.
+void AuthenticatePage::showValidationFailed()
+{
+    const QString option = m_parser->getOptionValue(QStringLiteral("405"));
+    MapVariables variables(m_config, m_parser, m_logger);
+    m_ui->connectivity_check_failed->setText(
+        variables.map(option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
+    m_ui->processStack->setCurrentIndex(ValidationFailedPanel);
+}
+
+// Sent and not waited for; the upload object goes with the page.
+void AuthenticatePage::sendValidationFailure()
+{
+    m_upload->sendStatus(m_config->getUserName(), m_config->getPassword(), m_parser->getLicensee(),
+                         QStringLiteral("key"), m_config->m_clientId, m_config->m_sessionId, ValidationFailedStatus,
+                         m_parser->getServerAddress());
+}
+
+void AuthenticatePage::retryValidationClicked()
+{
+    log(QStringLiteral("User is attempting to retry the validation."));
+    showValidateStep();
+    startValidation();
+}
+
+void AuthenticatePage::skipValidationClicked()
+{
+    log(QStringLiteral("User is skipping the validation, and heading for the ending."));
+    m_config->m_validationSkipped = true;
+    m_config->m_connectedWarning = QStringLiteral("You are connected, but connection validation checks failed.");
+    complete();
+}
+
+void AuthenticatePage::complete()
+{
+    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    NetworkCompletion::openEndpoint(m_logger, item);
+    finish(NetworkCompletion::nextPage(item.getCompletionBehavior(), m_parser, m_config, m_logger));
+}
+
+// The last step of every path that leaves the page: the main window deletes
+// the page while it handles done().
+void AuthenticatePage::finish(int nextPage)
+{
+    m_nextPage = nextPage;
+    emit done();
+}

@@ -1,0 +1,548 @@
+#include "wizard/pages/DoConfigPage.h"
+
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+#include "core/config/MapVariables.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/XMLConfigParser.h"
+#include "networkmanager/NMAccessPoint.h"
+#include "networkmanager/NmDBus.h"
+#include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+#include "networkmanager/settings/CheckSettings.h"
+#include "networkmanager/settings/ThreadRunScript.h"
+#include "server/Http.h"
+#include "wizard/MainWindowForm.h"
+#include "wizard/ProcessExit.h"
+#include "wizard/WorkerRegister.h"
+#include "wizard/pages/NetworkCompletion.h"
+#include "wizard/pages/WorkerHandOver.h"
+
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int ConfigurePanel = 5;
+constexpr int FixPanel = 10;
+constexpr int FailurePanel = 11;
+constexpr int AuthenticationPage = 6;
+constexpr int CredentialsPage = 4;
+constexpr int BadConfigurationPage = 9;
+constexpr int InternalErrorPage = 13;
+
+// Setting 40013 of section 1 names the EAP method; "TLS" cannot be written
+// on the releases from 11.1 to below 12.0.
+constexpr int EapSection = 1;
+constexpr int EapSettingId = 40013;
+
+const char CheckingText[] = "Checking configuration...";
+
+// The registration server's network errors, as they are logged.
+QString networkErrorText(int code)
+{
+    switch (code) {
+    case 2:
+        return QStringLiteral("The host name lookup failed.");
+    case 3:
+        return QStringLiteral("The server refused the connection.");
+    case 4:
+        return QStringLiteral("The server closed the connection unexpectedly.");
+    case 5:
+        return QStringLiteral("The server sent an invalid response header.");
+    case 6:
+        return QStringLiteral("The client could not read the content correctly because an error with respect to "
+                              "the content length.");
+    case 8:
+        return QStringLiteral("The web server requires authentication to complete the request.");
+    case 9:
+        return QStringLiteral("Proxy authentication is required.");
+    default:
+        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
+    }
+}
+
+} // namespace
+
+DoConfigPage::DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
+                           NetworkManager *networkManager)
+    : PageBase(Id, ui, logger, config, parser, networkManager)
+{
+    connect(m_ui->manualFix_fix_button, &QPushButton::clicked, this, &DoConfigPage::fixButtonClicked);
+    connect(m_ui->manualFix_refresh, &QPushButton::clicked, this, &DoConfigPage::retryButtonClicked);
+
+    m_ui->adminPrompt->clear();
+    const QString keyringHint = m_parser->getOptionValue(QStringLiteral("340"));
+    m_ui->adminPrompt->setText(keyringHint.isEmpty()
+                                   ? QStringLiteral("When prompted to allow access to the keyring, please select "
+                                                    "\"Always Allow\".")
+                                   : keyringHint);
+    m_config->m_ipRetryCount = 0;
+}
+
+DoConfigPage::~DoConfigPage()
+{
+    disconnect(m_ui->manualFix_fix_button, &QPushButton::clicked, this, &DoConfigPage::fixButtonClicked);
+    disconnect(m_ui->manualFix_refresh, &QPushButton::clicked, this, &DoConfigPage::retryButtonClicked);
+    if (m_registrationRequest)
+        m_registrationRequest->deleteLater();
+
+    if (m_checkSettings) {
+        // A worker that waits for its error to be shown, or that raises one
+        // later, would wait for ever: nobody is left to show it.
+        CheckSettings *worker = m_checkSettings;
+        connect(worker, &CheckSettings::errorSignal, worker, [worker] { worker->continueAfterError(); },
+                Qt::DirectConnection);
+        worker->continueAfterError();
+        handOver(worker);
+    }
+    if (m_scriptThread)
+        handOver(m_scriptThread);
+}
+
+void DoConfigPage::handOver(QThread *worker)
+{
+    disconnect(worker, nullptr, this, nullptr);
+    handOverWorker(m_workers, worker);
+}
+
+void DoConfigPage::activate(bool)
+{
+    log(QStringLiteral("Active network index is ") + QString::number(m_config->getNetworkIndex()));
+    if (m_config->getNetworkIndex() < 0) {
+        log(QStringLiteral("There is no network index available.  Going to the bad config page."));
+        finish(BadConfigurationPage);
+        return;
+    }
+    log(QStringLiteral("Profile index is ") + QString::number(m_config->getProfileIndex()));
+    if (m_config->getProfileIndex() < 0) {
+        log(QStringLiteral("Profile index isn't available.  Going to the bad config page."));
+        finish(BadConfigurationPage);
+        return;
+    }
+    // A warning of an earlier network does not belong to this one.
+    if (!m_config->m_updateCredentialsOnly) {
+        m_config->m_validationSkipped = false;
+        m_config->m_connectedWarning.clear();
+    }
+    if (refusesTls()) {
+        log(QStringLiteral("Attempting to do TLS, but it doesn't work on this OS!"));
+        finish(InternalErrorPage);
+        return;
+    }
+    if (m_parser->getNetworkItem(m_config->getNetworkIndex()).getRegistrationUrl().isEmpty()) {
+        runPreConfigurationScript();
+        return;
+    }
+    startRegistration();
+}
+
+bool DoConfigPage::refusesTls()
+{
+    const float release = m_config->getReleaseNumber();
+    if (!NmDBus::usesNewerGeneration(release) || static_cast<double>(release) >= 12.0)
+        return false;
+    const QString eap = m_parser->getNetworkItem(m_config->getNetworkIndex())
+                            .getProfile(m_config->getProfileIndex())
+                            .getSetting(EapSection, EapSettingId)
+                            .getAdditionalValue();
+    return eap == QLatin1String("TLS");
+}
+
+// Registration call
+
+void DoConfigPage::startRegistration()
+{
+    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const QStringList pieces = item.getRegistrationUrl().split(QLatin1Char('?'));
+    const QString url = pieces.at(0);
+    log(QStringLiteral("URL : ") + url);
+    QString parameters;
+    if (pieces.size() > 1) {
+        log(QStringLiteral("Params : ") + pieces.at(1));
+        // Only the inserted values are percent-encoded, so that a user name or
+        // password holding "+ & % =" arrives as typed.
+        parameters = MapVariables(m_config, m_parser, m_logger)
+                         .map(pieces.at(1), MapVariables::Values::PercentEncoded);
+    }
+
+    if (m_registrationRequest)
+        m_registrationRequest->deleteLater();
+    m_registrationRequest = new Http(m_logger);
+    connect(m_registrationRequest, &Http::downloadDone, this, &DoConfigPage::downloadDone);
+    log(QStringLiteral("Starting HTTP session with upw."));
+    if (!parameters.isEmpty()) {
+        m_registrationRequest->postWithCookiesAndCredentials(url, parameters, m_config->getUserName(),
+                                                             m_config->getPassword(), item.getRegistrationCookie());
+    } else {
+        m_registrationRequest->getWithCookiesAndCredentials(url, item.getRegistrationCookie(),
+                                                            m_config->getUserName(), m_config->getPassword());
+    }
+}
+
+void DoConfigPage::downloadDone()
+{
+    disconnect(m_registrationRequest, &Http::downloadDone, this, &DoConfigPage::downloadDone);
+    log(QStringLiteral("(doConfigPage) HTTP callback called."));
+    logRegistrationError();
+
+    const int status = m_registrationRequest->getStatusCode();
+    const int behaviour = m_parser->getNetworkItem(m_config->getNetworkIndex()).getRegistrationBehavior();
+    // Behaviour 1 wants a plain yes; the others only refuse on a refused login,
+    // so an unreachable server lets the user on.
+    const bool registered = behaviour == 1 ? status == 200 : status != 401;
+    if (registered) {
+        runPreConfigurationScript();
+        return;
+    }
+    registrationFailed();
+}
+
+void DoConfigPage::logRegistrationError()
+{
+    const int error = m_registrationRequest->getNetworkError();
+    if (error == 0 || error == 7)
+        return;
+    log(QStringLiteral("With an error."));
+    log(QStringLiteral("Internal error : ") + networkErrorText(error) + QStringLiteral(" (")
+        + QString::number(error) + QStringLiteral(")"));
+    log(QStringLiteral("Result String : ") + m_registrationRequest->getReasonPhrase());
+    log(QStringLiteral("Error String : ") + m_registrationRequest->getErrorString());
+}
+
+void DoConfigPage::registrationFailed()
+{
+    const int status = m_registrationRequest->getStatusCode();
+    log(QStringLiteral("HTTP attempt returned result code ") + QString::number(status));
+    const QString withStatus =
+        m_registrationRequest->getReasonPhrase() + QStringLiteral(" (") + QString::number(status) + QStringLiteral(")");
+    const QString refusal = m_parser->getOptionValue(QStringLiteral("416"));
+    if (status == 401)
+        m_errText = refusal.isEmpty() ? withStatus : refusal;
+    else if (status >= 1 && status <= 600)
+        m_errText = withStatus;
+    else
+        m_errText = QStringLiteral("Unable to contact the server.");
+
+    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    if (item.getProfile(m_config->getProfileIndex()).getShowPreCreds() != 0) {
+        finish(CredentialsPage);
+        return;
+    }
+
+    QPointer<DoConfigPage> alive(this);
+    const QMessageBox::StandardButton answer = QMessageBox::critical(
+        mainWindow(), QStringLiteral("Registration Error"),
+        QStringLiteral("Unable to communicate with the registration server."),
+        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (!alive)
+        return;
+    if (answer == QMessageBox::Retry) {
+        log(QStringLiteral("User clicked 'Retry' on the registration error."));
+        startRegistration();
+        return;
+    }
+    log(QStringLiteral("User clicked 'Cancel' on the registration error."));
+    endProcess(0);
+}
+
+// Pre-configuration script
+
+void DoConfigPage::runPreConfigurationScript()
+{
+    const QString script = m_parser->getNetworkItem(m_config->getNetworkIndex())
+                               .getProfile(m_config->getProfileIndex())
+                               .getPreTransitionScript();
+    if (script.isEmpty()) {
+        startCheck();
+        return;
+    }
+    m_scriptThread = new ThreadRunScript(m_logger, script, 1);
+    if (m_workers)
+        m_workers->add(m_scriptThread);
+    m_ui->configureWorkingText->setText(QStringLiteral("Executing pre configuration script..."));
+    connect(m_scriptThread, &QThread::finished, this, &DoConfigPage::threadScriptDone);
+    m_scriptThread->start(QThread::InheritPriority);
+}
+
+void DoConfigPage::threadScriptDone()
+{
+    disconnect(m_scriptThread, &QThread::finished, this, &DoConfigPage::threadScriptDone);
+    m_scriptThread->wait();
+    delete m_scriptThread;
+    m_scriptThread = nullptr;
+    startCheck();
+}
+
+// Settings check
+
+void DoConfigPage::startCheck()
+{
+    releaseCheckSettings();
+    // The page is never shown; its native window only lends its id to the
+    // authorisation dialog.
+    m_checkSettings = new CheckSettings(m_logger, m_parser, m_config, static_cast<int>(winId()));
+    if (m_workers)
+        m_workers->add(m_checkSettings);
+    connect(m_checkSettings, &QThread::finished, this, &DoConfigPage::settingCheckDone);
+    connect(m_checkSettings, &CheckSettings::errorSignal, this, &DoConfigPage::settingError);
+    connect(m_checkSettings, &CheckSettings::showCheckingSignal, this, &DoConfigPage::showChecking);
+    connect(m_checkSettings, &CheckSettings::changePage, this, &DoConfigPage::changePage);
+    watchNewConnections();
+
+    log(QStringLiteral("Starting settings check."));
+    m_awaitingNewConnection = !m_config->m_updateCredentialsOnly;
+    m_checkSettings->start(QThread::InheritPriority);
+    m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
+}
+
+// One watch at a time, so that one announcement reaches the page once.
+void DoConfigPage::watchNewConnections()
+{
+    delete m_settingsWatch;
+    m_settingsWatch = new OrgFreedesktopNetworkManagerSettingsInterface(
+        NmDBus::SystemSettingsService, NmDBus::SettingsPath08, QDBusConnection::systemBus(), this);
+    connect(m_settingsWatch, &OrgFreedesktopNetworkManagerSettingsInterface::NewConnection, this,
+            &DoConfigPage::newConnection);
+}
+
+void DoConfigPage::releaseCheckSettings()
+{
+    if (!m_checkSettings)
+        return;
+    // finished() comes just before the thread's last steps.
+    m_checkSettings->wait();
+    delete m_checkSettings;
+    m_checkSettings = nullptr;
+}
+
+void DoConfigPage::settingError(const QString &header, const QString &errorTxt)
+{
+    QPointer<DoConfigPage> alive(this);
+    QMessageBox::critical(mainWindow(), header, errorTxt, QMessageBox::Ok);
+    // A page deleted while the box was open has handed its worker over,
+    // released from the wait.
+    if (alive && m_checkSettings)
+        m_checkSettings->continueAfterError();
+}
+
+void DoConfigPage::showChecking()
+{
+    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
+}
+
+void DoConfigPage::newConnection(const QDBusObjectPath &connection)
+{
+    m_config->setNewConnectionPath(connection.path());
+    log(QStringLiteral("New connection can be found at object : ") + connection.path());
+    if (m_checkSettings && m_awaitingNewConnection) {
+        m_awaitingNewConnection = false;
+        m_checkSettings->newConnectionAnnounced();
+    }
+}
+
+void DoConfigPage::changePage(int newpage, const QString &errtext)
+{
+    log(QStringLiteral("Setting page back to : ") + QString::number(newpage));
+    m_goBackToPage = newpage;
+    m_errText = errtext;
+}
+
+// Results
+
+void DoConfigPage::settingCheckDone()
+{
+    log(QStringLiteral("Settings checks are complete."));
+    disconnect(m_checkSettings, nullptr, this, nullptr);
+    m_awaitingNewConnection = false;
+    // A credentials-only pass is over; the next pass writes the whole connection.
+    m_config->m_updateCredentialsOnly = false;
+
+    if (m_goBackToPage != -1) {
+        log(QStringLiteral("goBackToPage = ") + QString::number(m_goBackToPage));
+        releaseCheckSettings();
+        finish(m_goBackToPage);
+        return;
+    }
+    if (m_checkSettings->m_criticalError) {
+        log(QStringLiteral("Got a critical error."));
+        releaseCheckSettings();
+        showFailurePanel();
+        return;
+    }
+    if (!m_checkSettings->getProblems().isEmpty()) {
+        // The worker is kept: the fix panel asks it.
+        log(QStringLiteral("Need to manually fix settings."));
+        showFixPanel();
+        return;
+    }
+    releaseCheckSettings();
+    log(QStringLiteral("Done getting info, moving on to migration step."));
+    migrateOrComplete();
+}
+
+void DoConfigPage::migrateOrComplete()
+{
+    const int behaviour = m_parser->getNetworkItem(m_config->getNetworkIndex()).getMigrationBehavior();
+    switch (behaviour) {
+    case 1:
+        m_config->m_migrate = 1;
+        startMigration();
+        return;
+    case 2:
+        if (isSsidVisible()) {
+            log(QStringLiteral("Will configure and migrate..."));
+            m_config->m_migrate = 1;
+            startMigration();
+            return;
+        }
+        log(QStringLiteral("Will configure only..."));
+        break;
+    case 0:
+        break;
+    default:
+        log(QStringLiteral("Unknown migration behavior %1; configuring only.").arg(behaviour));
+        break;
+    }
+    m_config->m_migrate = 0;
+    applyCompletion();
+}
+
+void DoConfigPage::showFixPanel()
+{
+    const QList<SettingProblem> problems = m_checkSettings->getProblems();
+    const bool fixable = m_checkSettings->hasFixableSettings();
+    m_ui->manualFix_fix_button->setEnabled(fixable);
+    m_ui->fixText->setText(
+        fixable ? QStringLiteral("Your computer does not have the correct settings for this network.  You may allow "
+                                 "the wizard to resolve the issues automatically by clicking 'Fix'.  If you fix "
+                                 "settings manually, click 'Refresh' to continue.")
+                : QStringLiteral("Your computer does not have the correct settings for this network.  You will need "
+                                 "to manually fix these settings.  Once you fix the settings manually, click "
+                                 "'Refresh' to continue."));
+    m_ui->processStack->setCurrentIndex(FixPanel);
+
+    QTableWidget *table = m_ui->toFixTable;
+    table->setRowCount(problems.size());
+    table->clearContents();
+    table->setColumnWidth(0, 30);
+    table->setWordWrap(true);
+    const QIcon required(QStringLiteral(":/images/images/fix_required.gif"));
+    const QIcon optional(QStringLiteral(":/images/images/fix_optional.gif"));
+    for (int row = 0; row < problems.size(); ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(problems[row].m_isRequired ? required : optional, QString()));
+        table->setItem(row, 1, new QTableWidgetItem(problems[row].m_incorrectText));
+    }
+    table->resizeColumnToContents(1);
+    table->resizeRowsToContents();
+}
+
+void DoConfigPage::showFailurePanel()
+{
+    m_ui->processStack->setCurrentIndex(FailurePanel);
+    m_ui->change_upw_link->hide();
+    m_ui->failed_retry_button->hide();
+    QString text = QStringLiteral("Brightharbour was unable to configure Network Manager with the required network "
+                                  "settings.\n\nPlease verify that Network Manager is running correctly.\n");
+    if (!m_config->getKeyringValid())
+        text += QStringLiteral("\nError : The keyring is unavailable.  Please reboot your machine and run the wizard "
+                               "again.");
+    m_ui->failure_label->setText(text);
+}
+
+// The automatic fix is not offered (Fix stays disabled): the button shows the
+// configure panel and waits for a fix pass that never reports.
+void DoConfigPage::fixButtonClicked()
+{
+    log(QStringLiteral("User clicked 'Fix'."));
+    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    m_ui->configureWorkingText->setText(QStringLiteral("Attempting to fix your configuration..."));
+}
+
+void DoConfigPage::slotDoneFixing()
+{
+    retryButtonClicked();
+}
+
+void DoConfigPage::retryButtonClicked()
+{
+    log(QStringLiteral("User clicked 'Refresh'."));
+    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    startCheck();
+}
+
+// Whether NetworkManager currently knows an access point with the SSID the
+// settings wrote. No scan is asked for. A plain message rather than a
+// QDBusInterface, whose introspected description Qt keeps for good.
+bool DoConfigPage::isSsidVisible()
+{
+    static const QRegularExpression objectPath(QStringLiteral("^/([A-Za-z0-9_]+(/[A-Za-z0-9_]+)*)?$"));
+    const QString devicePath = m_config->getDevicePath();
+    if (!objectPath.match(devicePath).hasMatch()) {
+        log(QStringLiteral("Query is not valid."));
+        return false;
+    }
+    const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        NmDBus::NmService, devicePath, QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
+        QStringLiteral("GetAccessPoints")));
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        log(QStringLiteral("Didn't get an expected response from GetAccessPoints().  Will only configure.  (Type : ")
+            + QString::number(reply.type()) + QStringLiteral(")\n"));
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            log(QStringLiteral("Error was : ") + reply.errorMessage());
+        return false;
+    }
+
+    log(QStringLiteral("Looking for SSID : ") + m_config->m_ssid);
+    const QList<QDBusObjectPath> accessPoints =
+        reply.arguments().isEmpty() ? QList<QDBusObjectPath>()
+                                    : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
+    bool seen = false;
+    for (const QDBusObjectPath &path : accessPoints) {
+        NMAccessPoint accessPoint(NmDBus::NmService, path.path(), QDBusConnection::systemBus());
+        QByteArray ssid = accessPoint.property("Ssid").toByteArray();
+        log(QStringLiteral("SSID name : ") + QString::fromLatin1(ssid));
+        const qsizetype nul = ssid.indexOf('\0');
+        if (nul >= 0)
+            ssid.truncate(nul);
+        if (m_config->m_ssid == QString::fromLatin1(ssid))
+            seen = true;
+    }
+    return seen;
+}
+
+void DoConfigPage::startMigration()
+{
+    m_ui->connected_state->setVisible(true);
+    m_ui->ip_addr_state->setVisible(true);
+    m_ui->revert_label->setVisible(true);
+    log(QStringLiteral("Configuration wants us to migrate..."));
+    finish(AuthenticationPage);
+}
+
+void DoConfigPage::applyCompletion()
+{
+    m_ui->revert_label->setVisible(true);
+    m_ui->ip_addr_state->hide();
+    m_ui->connected_state->hide();
+    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const int behaviour = item.getCompletionBehavior();
+    log(QStringLiteral("Configuration wants us NOT to migrate.."));
+    log(QStringLiteral("Completion behavior = ") + QString::number(behaviour));
+    NetworkCompletion::openEndpoint(m_logger, item);
+    if (behaviour < NetworkCompletion::ShowConnected || behaviour > NetworkCompletion::NextNetworkOtherInterface)
+        m_ui->revert_label->hide();
+    finish(NetworkCompletion::nextPage(behaviour, m_parser, m_config, m_logger));
+}
+
+// The last step of every path that leaves the page: the main window deletes
+// the page while it handles done().
+void DoConfigPage::finish(int nextPage)
+{
+    m_nextPage = nextPage;
+    emit done();
+}

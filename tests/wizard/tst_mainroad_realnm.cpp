@@ -2,15 +2,24 @@
 // and a real 802.1X authenticator (with-real-nm --dot1x), the test running in
 // the client's namespace so that the wizard sees the interface's address.
 // The validation and enrollment server listens on port 80 of the peer
-// (192.0.2.1). The pages before and after are stand-ins.
+// (192.0.2.1). The successful run walks the whole wizard from page 0 on a
+// signed configuration next to the program; the others start at the
+// configuration page with stand-ins before and after it.
 #include "RoadWindow.h"
+#include "WizardDriver.h"
 
+#include "support/ConfigSigner.h"
 #include "support/LocalHttpServer.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/StandInCommands.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +64,17 @@ class TestMainRoadRealNm : public QObject
         return xml;
     }
 
+    // The network as page 0 reads it: for any system with a wired adapter,
+    // signed, beside the program.
+    bool writeSignedConfiguration()
+    {
+        QString xml = QString::fromUtf8(document("http://192.0.2.1/connected.html", "20"));
+        xml.remove(QRegularExpression(QStringLiteral("\\s*<condition key=\"(OS|VERSION)\"[^>]*>[^<]*</condition>")));
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml"));
+        return !xml.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(signConfiguration(xml).toUtf8()) > 0;
+    }
+
     bool startRoad(RoadWindow &window, const QByteArray &validationUrl, const QString &password,
                    const QByteArray &timeout = "20")
     {
@@ -73,11 +93,17 @@ class TestMainRoadRealNm : public QObject
 
     static QString log(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
 
-    int statusUploads(const char *status)
+    // Status messages the enrollment server received with that status, read
+    // from the posted form field.
+    int statusUploads(int status)
     {
+        const QByteArray wanted = "<SessionUpdate status=\"" + QByteArray::number(status) + "\"/>";
         int uploads = 0;
-        for (const QByteArray &request : m_server.requests())
-            uploads += request.startsWith("POST /upload/post.php") && request.contains(status) ? 1 : 0;
+        for (const QByteArray &request : m_server.requests()) {
+            const QByteArray field = request.mid(request.indexOf("\r\n\r\n") + 4);
+            const QByteArray message = QByteArray::fromPercentEncoding(QByteArray(field).replace('+', ' '));
+            uploads += request.startsWith("POST /upload/post.php") && message.contains(wanted) ? 1 : 0;
+        }
         return uploads;
     }
 
@@ -96,22 +122,54 @@ private slots:
         m_server.setResponse(QStringLiteral("*"), {200, QByteArray(), {}, "ok", false});
     }
 
+    // From page 0 to the connected page as a user would: the authenticator
+    // accepts, the peer's DHCP address shows, and the enrollment server hears
+    // the credentials page's status and the success.
     void success()
     {
         const int successes = count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS");
-        RoadWindow window(logPath());
-        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", env("BH_REALNM_EAP_PASSWORD")));
-        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 40000), qPrintable(log(window)));
+        QVERIFY(writeSignedConfiguration());
+        // Before enrolling, the machine reaches the enrollment server by an
+        // address of its own outside the DHCP range (NetworkManager drops it
+        // when it activates the new connection); the DHCP address is the one
+        // the connected page must show.
+        const QString iface = env("BH_REALNM_IFACE");
+        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("add"),
+                                                          QStringLiteral("192.0.2.250/24"), QStringLiteral("dev"), iface}),
+                 0);
+        const QString logFile = m_dir.filePath(QStringLiteral("walk.log"));
+        MainWindow window(logFile);
+        WizardDriver driver(&window, m_dir.filePath(QStringLiteral("walk")));
+        window.show();
+        window.setStartPage();
+        const auto walked = [&] {
+            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
+        };
+        QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
+        QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        auto *user = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetUsername"));
+        auto *password = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetPassword"));
+        QVERIFY(user && password);
+        user->setText(env("BH_REALNM_EAP_USER"));
+        password->setText(env("BH_REALNM_EAP_PASSWORD"));
+        QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
+
         QVERIFY(count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS") > successes);
-        QVERIFY2(log(window).contains(QStringLiteral("Found IP address of 192.0.2.")), qPrintable(log(window)));
-        QVERIFY(m_server.waitForRequests(2));
+        auto *address = window.findChild<QLabel *>(QStringLiteral("ip_addr_state"));
+        QVERIFY(address);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Your IP address is 192\\.0\\.2\\.1\\d\\d\\.$"))
+                     .match(address->text())
+                     .hasMatch(),
+                 qPrintable(address->text()));
+        QVERIFY2(QTest::qWaitFor([&] { return statusUploads(20000) > 0; }, 10000), qPrintable(walked()));
+        QVERIFY2(statusUploads(1000) == 1, qPrintable(walked()));
     }
 
     // A validation page without the pattern: the failure panel with the
     // configured text; no status upload, since the server did answer.
     void validationNotMatching()
     {
-        const int uploads = statusUploads("99100");
+        const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1/other.html", env("BH_REALNM_EAP_PASSWORD")));
         QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
@@ -119,19 +177,19 @@ private slots:
         QCOMPARE(window.form()->connectivity_check_failed->text(),
                  QStringLiteral("The campus network could not be reached."));
         QTest::qWait(500);
-        QCOMPARE(statusUploads("99100"), uploads);
+        QCOMPARE(statusUploads(99100), uploads);
     }
 
     // Nothing listens where the validation page should be: the enrollment
     // server hears 99100, and Skip ends on the connected page with the warning.
     void validationServerDownThenSkip()
     {
-        const int uploads = statusUploads("99100");
+        const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1:81/connected.html", env("BH_REALNM_EAP_PASSWORD")));
         QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
                  qPrintable(log(window)));
-        QVERIFY(QTest::qWaitFor([&] { return statusUploads("99100") > uploads; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return statusUploads(99100) > uploads; }, 10000));
         QTest::mouseClick(window.form()->skip_button, Qt::LeftButton);
         QCOMPARE(window.currentPageId(), 8);
         QCOMPARE(window.configuration()->m_connectedWarning,

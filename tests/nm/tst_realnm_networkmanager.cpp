@@ -14,6 +14,8 @@
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmSettingsMap.h"
 
+#include "support/TestCa.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -73,14 +75,6 @@ QStringList listConnections()
     return paths;
 }
 
-bool runOpenssl(const QStringList &arguments)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), arguments);
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
-           && openssl.exitCode() == 0;
-}
-
 // Values NetworkManager keeps but reports only as secrets.
 bool isSecret(const QString &key)
 {
@@ -126,11 +120,11 @@ void TestRealNetworkManager::initTestCase()
 
     // A CA and a client certificate signed by it (DER).
     const QString dir = m_certificates.path() + '/';
-    QVERIFY(runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "ca.key", "-out",
+    QVERIFY(TestCa::runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "ca.key", "-out",
                         dir + "ca.pem", "-days", "2", "-subj", "/CN=bh-test-ca"}));
-    QVERIFY(runOpenssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "client.key", "-out",
+    QVERIFY(TestCa::runOpenssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "client.key", "-out",
                         dir + "client.csr", "-subj", "/CN=alice"}));
-    QVERIFY(runOpenssl({"x509", "-req", "-in", dir + "client.csr", "-CA", dir + "ca.pem", "-CAkey", dir + "ca.key",
+    QVERIFY(TestCa::runOpenssl({"x509", "-req", "-in", dir + "client.csr", "-CA", dir + "ca.pem", "-CAkey", dir + "ca.key",
                         "-CAcreateserial", "-days", "2", "-outform", "DER", "-out", dir + "client.der"}));
 }
 
@@ -220,7 +214,7 @@ void TestRealNetworkManager::addedConnectionReadsBack()
         settings.setIdentity("alice");
         settings.m_clientCert = m_certificates.filePath("client.der");
         settings.m_privateKey = m_certificates.filePath("client-encrypted.key");
-        QVERIFY(runOpenssl({"pkcs8", "-topk8", "-in", m_certificates.filePath("client.key"), "-v2", "aes-256-cbc",
+        QVERIFY(TestCa::runOpenssl({"pkcs8", "-topk8", "-in", m_certificates.filePath("client.key"), "-v2", "aes-256-cbc",
                             "-passout", "pass:" + settings.getPrivateKeyPassword(), "-out", settings.m_privateKey}));
         m_configuration->m_caCertificatePath = m_certificates.filePath("ca.pem");
     } else if (kind == "wpa-psk") {

@@ -14,6 +14,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/RealNmDevice.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
@@ -34,23 +35,9 @@ namespace {
 const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint Activated = 100;
 
-QString env(const char *name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
-uint deviceState()
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(NmService, env("BH_REALNM_DEVICE_PATH"),
-                                                      "org.freedesktop.DBus.Properties", "Get");
-    get.setArguments({"org.freedesktop.NetworkManager.Device", "State"});
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::systemBus().call(get);
-    return reply.isValid() ? reply.value().variant().toUInt() : 0;
-}
-
 int hostapdEvents(const char *event)
 {
-    return int(readFile(env("BH_REALNM_HOSTAPD_LOG")).count(event));
+    return int(readFile(RealNmDevice::env("BH_REALNM_HOSTAPD_LOG")).count(event));
 }
 
 } // namespace
@@ -88,7 +75,7 @@ private:
     bool writeProfile(const QString &path)
     {
         QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-eap-tls/network_config.xml"));
-        const QByteArray ca = readFile(env("BH_REALNM_CA_CERT")).trimmed();
+        const QByteArray ca = readFile(RealNmDevice::env("BH_REALNM_CA_CERT")).trimmed();
         const int start = xml.indexOf("<unenforced_value>-----BEGIN CERTIFICATE-----");
         const int end = xml.indexOf("</unenforced_value>", start);
         const QByteArray enrollUrl = "https://enroll.example.edu/cgi-bin/enroll";
@@ -113,7 +100,7 @@ private:
         configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
-        configuration.setDevicePath(env("BH_REALNM_DEVICE_PATH"));
+        configuration.setDevicePath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"));
         configuration.setInterfaceType(QStringLiteral("1"));
         configuration.setUserName(QStringLiteral("alice"));
         configuration.setPassword(QStringLiteral("secret"));
@@ -135,7 +122,7 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
                                                            "ActivateConnection");
         call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
-                           QVariant::fromValue(QDBusObjectPath(env("BH_REALNM_DEVICE_PATH"))),
+                           QVariant::fromValue(QDBusObjectPath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"))),
                            QVariant::fromValue(QDBusObjectPath("/"))});
         return QDBusConnection::systemBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
@@ -147,7 +134,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (env("BH_REALNM_DOT1X_TLS") != QLatin1String("1"))
+        if (RealNmDevice::env("BH_REALNM_DOT1X_TLS") != QLatin1String("1"))
             QSKIP("needs tests/support/with-real-nm --dot1x-tls");
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
@@ -168,7 +155,7 @@ private slots:
     void enrolledCertificateAuthenticates()
     {
         m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response());
-        m_server.setSigning(QStringLiteral("/cgi-bin/enroll"), env("BH_REALNM_CA_CERT"), env("BH_REALNM_CA_KEY"));
+        m_server.setSigning(QStringLiteral("/cgi-bin/enroll"), RealNmDevice::env("BH_REALNM_CA_CERT"), RealNmDevice::env("BH_REALNM_CA_KEY"));
 
         QStringList log;
         const QString path = runWorker(&log);
@@ -177,9 +164,9 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        while (deviceState() != Activated && timer.elapsed() < 30000)
+        while (RealNmDevice::state() != Activated && timer.elapsed() < 30000)
             QTest::qWait(200);
-        QCOMPARE(deviceState(), Activated);
+        QCOMPARE(RealNmDevice::state(), Activated);
         QCOMPARE(hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
         // The key's password reached the agent, not NetworkManager's files.
         QVERIFY(!m_agent.saved.isEmpty());
@@ -206,7 +193,7 @@ private slots:
             QTest::qWait(200);
         QVERIFY(hostapdEvents("CTRL-EVENT-EAP-FAILURE") > failuresBefore);
         QCOMPARE(hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
-        QVERIFY(deviceState() != Activated);
+        QVERIFY(RealNmDevice::state() != Activated);
     }
 };
 

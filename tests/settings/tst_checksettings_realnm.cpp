@@ -13,6 +13,8 @@
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/RealNmDevice.h"
+#include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include <QDBusConnection>
@@ -35,22 +37,6 @@ namespace {
 const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint Activated = 100;
 
-QString env(const char *name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
-// Plain messages rather than QDBusInterface, whose introspected meta-objects
-// stay cached for the life of the connection.
-uint deviceState()
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(NmService, env("BH_REALNM_DEVICE_PATH"),
-                                                      "org.freedesktop.DBus.Properties", "Get");
-    get.setArguments({"org.freedesktop.NetworkManager.Device", "State"});
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::systemBus().call(get);
-    return reply.isValid() ? reply.value().variant().toUInt() : 0;
-}
-
 // The part of a log written since the given size.
 QByteArray logSince(const QString &path, qsizetype offset)
 {
@@ -60,13 +46,6 @@ QByteArray logSince(const QString &path, qsizetype offset)
 qsizetype logSize(const QString &path)
 {
     return readFile(path).size();
-}
-
-bool runOpenssl(const QStringList &arguments)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), arguments);
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
 // Every regular file below the directory.
@@ -82,7 +61,7 @@ QStringList filesBelow(const QString &directory)
 QString interfaceAddress()
 {
     QProcess ip;
-    ip.start("ip", {"-n", env("BH_REALNM_CLIENT_NETNS"), "-4", "-o", "addr", "show", "dev", env("BH_REALNM_IFACE")});
+    ip.start("ip", {"-n", RealNmDevice::env("BH_REALNM_CLIENT_NETNS"), "-4", "-o", "addr", "show", "dev", RealNmDevice::env("BH_REALNM_IFACE")});
     ip.waitForFinished(5000);
     const QRegularExpressionMatch match =
         QRegularExpression("inet (\\d+\\.\\d+\\.\\d+\\.\\d+)/").match(QString::fromLatin1(ip.readAllStandardOutput()));
@@ -133,9 +112,9 @@ private:
         configuration.setProfileIndex(0);
         // The harness's veth is not an Ethernet device type, so the interface
         // is chosen directly instead of by auto-detection.
-        configuration.setDevicePath(env("BH_REALNM_DEVICE_PATH"));
+        configuration.setDevicePath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"));
         configuration.setInterfaceType(QStringLiteral("1"));
-        configuration.setUserName(env("BH_REALNM_EAP_USER"));
+        configuration.setUserName(RealNmDevice::env("BH_REALNM_EAP_USER"));
         configuration.setPassword(password);
 
         CheckSettings worker(&logger, &parser, &configuration, 0);
@@ -164,7 +143,7 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
                                                            "ActivateConnection");
         call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
-                           QVariant::fromValue(QDBusObjectPath(env("BH_REALNM_DEVICE_PATH"))),
+                           QVariant::fromValue(QDBusObjectPath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"))),
                            QVariant::fromValue(QDBusObjectPath("/"))});
         const QDBusMessage reply = QDBusConnection::systemBus().call(call);
         return reply.type() == QDBusMessage::ReplyMessage;
@@ -175,9 +154,9 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text) && timer.elapsed() < WaitMs)
+        while (!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text) && timer.elapsed() < WaitMs)
             QTest::qWait(200);
-        return logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text);
+        return logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text);
     }
 
     QString home() const { return m_dir.filePath(QStringLiteral("Zoë")); }
@@ -189,7 +168,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (env("BH_REALNM_DOT1X") != QLatin1String("1"))
+        if (RealNmDevice::env("BH_REALNM_DOT1X") != QLatin1String("1"))
             QSKIP("needs tests/support/with-real-nm --dot1x");
         QVERIFY(m_dir.isValid());
         // The root certificate is installed under the home folder, whose name
@@ -198,7 +177,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(home()));
         QVERIFY(QDir::setCurrent(home()));
         // A CA that did not sign the authenticator's certificate.
-        QVERIFY(runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        QVERIFY(TestCa::runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                             "-keyout", m_dir.filePath("foreign.key"), "-out", m_dir.filePath("foreign.pem"), "-subj",
                             "/CN=Foreign Root", "-days", "2"}));
         // A release the network applet is never started on: the host's must
@@ -215,19 +194,19 @@ private slots:
     // network name, and the client authenticates.
     void rightPasswordGetsAddress()
     {
-        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
         QStringList log;
-        const QString path = runWorker(env("BH_REALNM_CA_CERT"), env("BH_REALNM_EAP_PASSWORD"), &log);
+        const QString path = runWorker(RealNmDevice::env("BH_REALNM_CA_CERT"), RealNmDevice::env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QElapsedTimer timer;
         timer.start();
-        while (deviceState() != Activated && timer.elapsed() < WaitMs)
+        while (RealNmDevice::state() != Activated && timer.elapsed() < WaitMs)
             QTest::qWait(200);
-        QVERIFY2(deviceState() == Activated,
-                 logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
-        QVERIFY(logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY2(RealNmDevice::state() == Activated,
+                 logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
+        QVERIFY(logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
         QVERIFY(QFileInfo::exists(home() + "/.certificates/" + NetworkName + "-CA.der"));
         QString address;
         while ((address = interfaceAddress()).isEmpty() && timer.elapsed() < WaitMs)
@@ -241,30 +220,30 @@ private slots:
     // password.
     void foreignCaRefused()
     {
-        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
         QStringList log;
-        const QString path = runWorker(m_dir.filePath("foreign.pem"), env("BH_REALNM_EAP_PASSWORD"), &log);
+        const QString path = runWorker(m_dir.filePath("foreign.pem"), RealNmDevice::env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QVERIFY2(waitForSupplicant(offset, "CTRL-EVENT-EAP-TLS-CERT-ERROR"),
-                 logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
-        QVERIFY(!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
-        QVERIFY(deviceState() != Activated);
+                 logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
+        QVERIFY(!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY(RealNmDevice::state() != Activated);
     }
 
     // The authenticator refuses the wrong password.
     void wrongPasswordRefused()
     {
-        const qsizetype offset = logSize(env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
         QStringList log;
-        const QString path = runWorker(env("BH_REALNM_CA_CERT"), QStringLiteral("not-the-password"), &log);
+        const QString path = runWorker(RealNmDevice::env("BH_REALNM_CA_CERT"), QStringLiteral("not-the-password"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QVERIFY(waitForSupplicant(offset, "CTRL-EVENT-EAP-FAILURE"));
-        QVERIFY(!logSince(env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
-        QVERIFY(deviceState() != Activated);
+        QVERIFY(!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY(RealNmDevice::state() != Activated);
     }
 
     // The runs leave the program log, the profile and the certificates behind:
@@ -275,7 +254,7 @@ private slots:
         QVERIFY(files.contains(programLog()));
         for (const QString &file : files) {
             const QByteArray content = readFile(file);
-            QVERIFY2(!content.contains(env("BH_REALNM_EAP_PASSWORD").toUtf8()), qPrintable(file));
+            QVERIFY2(!content.contains(RealNmDevice::env("BH_REALNM_EAP_PASSWORD").toUtf8()), qPrintable(file));
             QVERIFY2(!content.contains("not-the-password"), qPrintable(file));
         }
     }

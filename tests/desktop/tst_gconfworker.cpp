@@ -6,6 +6,7 @@
 #include "core/config/Configuration.h"
 #include "desktop/GConfWriter.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/PageStandIn.h"
 #include "support/DesktopSession.h"
 #include "support/NmDouble.h"
 #include "support/ParsedConfig.h"
@@ -30,28 +31,6 @@ const QByteArray Profile = configWithItems(
     "<setting id=\"40013\" is_required=\"true\"><incorrect_text>eap</incorrect_text>"
     "<additional_value>PEAP</additional_value></setting>"
     "</section></sections></profile></profiles></network_item>");
-
-// The configuration page's side of the new-connection hand-shake.
-class PageStandIn : public QObject
-{
-    Q_OBJECT
-
-public:
-    PageStandIn(Configuration *configuration, CheckSettings *worker) : m_configuration(configuration), m_worker(worker)
-    {
-    }
-
-public slots:
-    void newConnection(const QDBusObjectPath &path)
-    {
-        m_configuration->setNewConnectionPath(path.path());
-        m_worker->newConnectionAnnounced();
-    }
-
-private:
-    Configuration *m_configuration;
-    CheckSettings *m_worker;
-};
 
 } // namespace
 

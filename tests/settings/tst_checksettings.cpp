@@ -23,6 +23,7 @@
 #include "networkmanager/settings/NetworkManagerManagesIntSetting.h"
 #include "networkmanager/settings/SettingFactory.h"
 #include "networkmanager/settings/UserConnectionWriter.h"
+#include "support/PageStandIn.h"
 #include "support/NmDouble.h"
 #include "support/ParsedConfig.h"
 
@@ -174,28 +175,6 @@ public:
 private:
     QStringList m_files;
     bool m_save;
-};
-
-// The configuration page's side of the new-connection hand-shake.
-class PageStandIn : public QObject
-{
-    Q_OBJECT
-
-public:
-    PageStandIn(Configuration *configuration, CheckSettings *worker) : m_configuration(configuration), m_worker(worker)
-    {
-    }
-
-public slots:
-    void newConnection(const QDBusObjectPath &path)
-    {
-        m_configuration->setNewConnectionPath(path.path());
-        m_worker->newConnectionAnnounced();
-    }
-
-private:
-    Configuration *m_configuration;
-    CheckSettings *m_worker;
 };
 
 QByteArray setting(const QByteArray &id, const QByteArray &mode, const QByteArray &text = "wrong",

@@ -110,8 +110,8 @@ private:
         configuration.setOsVersion(QStringLiteral("22.04"));
         configuration.setNetworkIndex(0);
         configuration.setProfileIndex(0);
-        // The harness's veth is not an Ethernet device type, so the interface
-        // is chosen directly instead of by auto-detection.
+        // No loading page runs here, so the interface is chosen directly
+        // instead of by auto-detection.
         configuration.setDevicePath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"));
         configuration.setInterfaceType(QStringLiteral("1"));
         configuration.setUserName(RealNmDevice::env("BH_REALNM_EAP_USER"));

@@ -10,6 +10,10 @@
 //
 // The wizard asks NetworkManager for its devices before it shows page 0,
 // hence the double. Without a display both sides use the offscreen platform.
+// Every side runs from one copy of this program placed beside the wired PEAP
+// fixture configuration, so that page 0 starts loading a real configuration
+// (from the program's directory, as the wizard does) while it is shown.
+// "On show" is the first turn of the event loop after show(), on every side.
 
 #include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
@@ -17,6 +21,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -107,12 +112,12 @@ struct Measure
     long peakKb = 0;
 };
 
-bool runChild(const QStringList &arguments, Measure *measure)
+bool runChild(const QString &program, const QStringList &arguments, Measure *measure)
 {
     QProcess child;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(program, arguments);
     if (!child.waitForStarted())
         return false;
     while (!child.canReadLine()) {
@@ -138,6 +143,19 @@ Measure median(QList<Measure> runs)
     return result;
 }
 
+// Copies this program into dir beside the fixture configuration; returns the
+// copy's path, or an empty string when a copy failed.
+QString placeBesideConfiguration(const QTemporaryDir &dir)
+{
+    const QString program = dir.filePath(QStringLiteral("bench_startup"));
+    const QString configuration =
+        QStringLiteral(BH_SOURCE_DIR "/tests/fixtures/configs/wired-peap/network_config.xml");
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), program)
+        || !QFile::copy(configuration, dir.filePath(QStringLiteral("network_config.xml"))))
+        return QString();
+    return program;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -154,15 +172,22 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
+    const QString program = placeBesideConfiguration(dir);
+    if (program.isEmpty()) {
+        fprintf(stderr, "Could not place the program beside the fixture configuration in %s.\n",
+                qPrintable(QDir::toNativeSeparators(dir.path())));
+        return 1;
+    }
 
     QList<Measure> bare, forms, wizardRuns;
     for (int i = 0; i < runs; ++i) {
         Measure a, f, b;
-        if (!runChild({QString::fromLatin1(BareChild)}, &a) || !runChild({QString::fromLatin1(FormChild)}, &f)) {
+        if (!runChild(program, {QString::fromLatin1(BareChild)}, &a)
+            || !runChild(program, {QString::fromLatin1(FormChild)}, &f)) {
             fprintf(stderr, "The bare window or the form did not show.\n");
             return 1;
         }
-        if (!runChild({QString::fromLatin1(WizardChild), dir.filePath(QStringLiteral("bench.log"))}, &b)) {
+        if (!runChild(program, {QString::fromLatin1(WizardChild), dir.filePath(QStringLiteral("bench.log"))}, &b)) {
             fprintf(stderr, "The wizard did not show page 0 (is NetworkManager, or its double, on the system "
                             "bus?).\n");
             return 1;

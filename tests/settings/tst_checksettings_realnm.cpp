@@ -19,9 +19,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>

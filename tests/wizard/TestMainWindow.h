@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -74,6 +75,19 @@ public:
     using MainWindow::activeTabStyle;
     using MainWindow::inactiveTabStyle;
     using MainWindow::switchToPage;
+
+    // The arguments as the process would pass them, the program's name left out.
+    using MainWindow::parseArguments;
+    void parseArguments(const QStringList &arguments)
+    {
+        QList<QByteArray> bytes;
+        QList<char *> argv;
+        for (const QString &argument : arguments) {
+            bytes.append(argument.toLatin1());
+            argv.append(bytes.last().data());
+        }
+        parseArguments(int(argv.size()), argv.data());
+    }
 
     bool runningAsRoot() const override { return rootUser ? *rootUser : MainWindow::runningAsRoot(); }
 

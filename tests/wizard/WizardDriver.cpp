@@ -11,7 +11,8 @@
 #include <QTest>
 
 
-WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir) : m_window(window), m_dir(screenshotDir)
+WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir, int firstNumber)
+    : m_window(window), m_dir(screenshotDir), m_firstNumber(firstNumber)
 {
     QDir().mkpath(m_dir);
     const auto *wizard = qobject_cast<MainWindow *>(window);
@@ -31,11 +32,11 @@ bool WizardDriver::waitForPanel(const QString &panel, int timeoutMs)
     return QTest::qWaitFor([&] { return currentPanel() == panel; }, timeoutMs);
 }
 
-QString WizardDriver::saveScreenshot(const QString &name)
+QString WizardDriver::saveScreenshot(const QString &name, QWidget *widget)
 {
-    const QString path =
-        QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(m_screenshots.size() + 1, 2, 10, QLatin1Char('0')).arg(name));
-    if (!m_window->grab().save(path))
+    const qsizetype number = m_firstNumber + m_screenshots.size();
+    const QString path = QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(name));
+    if (!(widget ? widget : m_window)->grab().save(path))
         return QString();
     m_screenshots.append(path);
     return path;

@@ -50,7 +50,7 @@ protected:
 // inside the posted form field.
 QString describe(const QByteArray &request)
 {
-    const QByteArray field = request.mid(request.indexOf("\r\n\r\n") + 4);
+    const QByteArray field = LocalHttpServer::body(request);
     const QString message = QString::fromUtf8(QByteArray::fromPercentEncoding(field.mid(int(qstrlen("xmlData=")))));
     if (message.contains("<Session>"))
         return QStringLiteral("initial data");

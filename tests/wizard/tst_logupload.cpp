@@ -20,8 +20,6 @@
 
 namespace {
 
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
-
 // Answers the comment dialog as a user would: types the comment, then OK or Cancel.
 class CommentAnswerer : public QObject
 {
@@ -58,14 +56,6 @@ private:
     QString m_comment;
     QDialogButtonBox::StandardButton m_button;
 };
-
-int visiblePleaseWaits()
-{
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += qobject_cast<PleaseWait *>(window) && window->isVisible() ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
 const QString ServerAddress = QStringLiteral("http://127.0.0.1/upload/post.php");
 constexpr int SendInitialData = 2;
 constexpr int SendStatus = 4;

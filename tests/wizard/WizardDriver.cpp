@@ -97,12 +97,13 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     return true;
 }
 
-bool WizardDriver::chooseFirstEntry(const QString &listName)
+bool WizardDriver::chooseEntry(const QString &listName, int row)
 {
     auto *list = m_window->findChild<QListWidget *>(listName);
-    if (!list || list->count() == 0)
+    QListWidgetItem *entry = list ? list->item(row) : nullptr;
+    if (!entry)
         return false;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
     return true;
 }
 
@@ -114,10 +115,10 @@ bool WizardDriver::walkToCredentials()
         const QString panel = currentPanel();
         bool acted = false;
         if (panel == QLatin1String("networkselection_page")) {
-            acted = chooseFirstEntry(QStringLiteral("networkSelect")) && click(QStringLiteral("networkselect_continue"));
+            acted = chooseEntry(QStringLiteral("networkSelect"), 0) && click(QStringLiteral("networkselect_continue"));
             m_report.append(QStringLiteral("Page 1: chose the first network."));
         } else if (panel == QLatin1String("adapterselect_page")) {
-            acted = chooseFirstEntry(QStringLiteral("adapterSelectWidget")) &&
+            acted = chooseEntry(QStringLiteral("adapterSelectWidget"), 0) &&
                     click(QStringLiteral("adapterselect_continue"));
             m_report.append(QStringLiteral("Page 2: chose the first adapter."));
         } else if (panel == QLatin1String("message_page")) {

@@ -36,6 +36,9 @@ public:
     // Clicks the push button of that object name; false when there is none
     // or it cannot be clicked.
     bool click(const QString &buttonName);
+    // Clicks the entry in that row of the list widget of that object name;
+    // false when there is none.
+    bool chooseEntry(const QString &listName, int row);
 
     MessageBoxAnswerer &boxes() { return m_boxes; }
     QStringList screenshots() const { return m_screenshots; }
@@ -59,9 +62,6 @@ public:
     bool walkToConnected(int timeoutMs = 120000);
 
 private:
-    // Clicks the first entry of the list widget; false when it has none.
-    bool chooseFirstEntry(const QString &listName);
-
     QMainWindow *m_window;
     QString m_dir;
     int m_firstNumber;

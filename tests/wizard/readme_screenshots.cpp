@@ -32,11 +32,6 @@
 
 namespace {
 
-void chooseRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-
 // The next panel shows, or the walk ends with a message.
 bool expect(WizardDriver &driver, const char *panel)
 {
@@ -69,12 +64,12 @@ int main(int argc, char **argv)
     if (!driver.waitForPanel(QStringLiteral("networkselection_page"), 30000))
         return 1;
 
-    chooseRow(ui->networkSelect, 0);
+    driver.chooseEntry(QStringLiteral("networkSelect"), 0);
     driver.saveScreenshot(QStringLiteral("page-1"));
     driver.click(QStringLiteral("networkselect_continue"));
     if (!expect(driver, "adapterselect_page"))
         return 1;
-    chooseRow(ui->adapterSelectWidget, 0);
+    driver.chooseEntry(QStringLiteral("adapterSelectWidget"), 0);
     driver.saveScreenshot(QStringLiteral("page-2"));
     driver.click(QStringLiteral("adapterselect_continue"));
     if (!expect(driver, "message_page"))
@@ -100,7 +95,7 @@ int main(int argc, char **argv)
     driver.saveScreenshot(QStringLiteral("page-8"));
 
     window.switchToPage(1);
-    chooseRow(ui->networkSelect, 2);
+    driver.chooseEntry(QStringLiteral("networkSelect"), 2);
     driver.click(QStringLiteral("networkselect_continue"));
     if (!expect(driver, "configNotFoundPage"))
         return 1;

@@ -11,7 +11,6 @@
 #include "support/ConfigSigner.h"
 #include "support/FixtureConfigs.h"
 #include "support/LocalHttpServer.h"
-#include "support/MessageBoxAnswerer.h"
 #include "support/RealNmDevice.h"
 #include "support/StandInCommands.h"
 #include "support/TestFiles.h"

@@ -209,12 +209,12 @@ bool AuthenticatePage::activateOnNewerGeneration()
         return false;
     }
 
+    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
     for (int failures = 0; failures <= MaxActivationFailures;) {
         const QString connection = m_config->getNewConnectionPath();
         const QString device = m_config->getDevicePath();
         log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
         log(QStringLiteral("Using device : ") + device);
-        NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
         const QDBusMessage reply = manager.call(QStringLiteral("ActivateConnection"),
                                                 QVariant::fromValue(QDBusObjectPath(connection)),
                                                 QVariant::fromValue(QDBusObjectPath(device)),

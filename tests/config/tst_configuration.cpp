@@ -3,18 +3,13 @@
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/XMLConfigParser.h"
+#include "support/TestFiles.h"
 
 #include <QtTest>
 
 class TestConfiguration : public QObject
 {
     Q_OBJECT
-
-    static bool writeFile(const QString &path, const QByteArray &content)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-    }
 
     static ConfigOption option(const QString &id, const QString &value)
     {

@@ -4,6 +4,7 @@
 #include "core/config/XMLConfigParser.h"
 
 #include "support/ConfigSigner.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -155,10 +156,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
         const QString path = m_dir.filePath(QStringLiteral("network_config.xml"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(file);
-        out.close();
+        QVERIFY(writeFile(path, file));
 
         Logger logger(m_dir.filePath(QStringLiteral("log")));
         XMLConfigParser parser(&logger);
@@ -174,10 +172,7 @@ private slots:
     void verifyCoversTheParsedBytes()
     {
         const QString path = m_dir.filePath(QStringLiteral("parsed.xml"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(signConfiguration(Sample).toUtf8());
-        out.close();
+        QVERIFY(writeFile(path, signConfiguration(Sample).toUtf8()));
         Logger logger(m_dir.filePath(QStringLiteral("log")));
         XMLConfigParser parser(&logger);
         QVERIFY(parser.parse(path));

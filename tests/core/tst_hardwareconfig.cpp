@@ -6,9 +6,9 @@
 #include "core/Logger.h"
 #include "support/NmDouble.h"
 #include "support/StandInCommands.h"
+#include "support/TestFiles.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -90,11 +90,7 @@ void TestHardwareConfig::init()
 
 void TestHardwareConfig::writeFile(const QString &relativePath, const QString &content)
 {
-    const QString path = m_root->path() + relativePath;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content.toLatin1());
+    QVERIFY(::writeFile(m_root->path() + relativePath, content.toLatin1()));
 }
 
 void TestHardwareConfig::addIwlist(const QByteArray &authOutput, int authStatus, const QByteArray &encryptionOutput,

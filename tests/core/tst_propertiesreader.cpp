@@ -1,7 +1,7 @@
 #include "core/Logger.h"
 #include "core/PropertiesReader.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +15,7 @@ private:
     QString write(const QByteArray &contents)
     {
         const QString path = m_dir.filePath(QStringLiteral("test.properties"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        if (!writeFile(path, contents))
             qFatal("cannot write fixture");
         return path;
     }

@@ -8,9 +8,9 @@
 #include "networkmanager/settings/CheckSettings.h"
 #include "support/NmDouble.h"
 #include "support/ParsedConfig.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -24,13 +24,6 @@ QByteArray setting(const QByteArray &id, const QByteArray &required, const QByte
     return "<setting id=\"" + id + "\" is_required=\"true\"><incorrect_text>wrong " + id
            + "</incorrect_text><required_value>" + required + "</required_value><additional_value>" + additional
            + "</additional_value></setting>";
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace

@@ -32,15 +32,10 @@ QByteArray typeLine(int type)
     return "user_pref(\"network.proxy.type\", " + QByteArray::number(type) + ");\n";
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
+// A file only its owner may read and write, as the browser keeps its profile.
+bool writePrivateFile(const QString &path, const QByteArray &content)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(content);
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return writeFile(path, content) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 mode_t modeOf(const QString &path)
@@ -202,12 +197,13 @@ private slots:
         const QString base = profileDir(home);
         // A profile written with an absolute path, whose prefs.js exists there.
         const QString absolute = home + "/elsewhere";
-        QVERIFY(writeFile(absolute + "/prefs.js", typeLine(1)));
+        QVERIFY(writePrivateFile(absolute + "/prefs.js", typeLine(1)));
         if (!ini.isNull())
-            QVERIFY(writeFile(base + "/profiles.ini", QByteArray(ini).replace("%abs", QFile::encodeName(absolute))));
+            QVERIFY(writePrivateFile(base + "/profiles.ini",
+                                     QByteArray(ini).replace("%abs", QFile::encodeName(absolute))));
         const QStringList names{"a", "b"};
         for (int i = 0; i < before.size(); ++i)
-            QVERIFY(writeFile(base + "/" + names[i] + "/prefs.js", before[i]));
+            QVERIFY(writePrivateFile(base + "/" + names[i] + "/prefs.js", before[i]));
 
         Logger logger(m_dir.filePath("firefox.log"));
         const Outcome outcome = runProtocol(mode, &logger);
@@ -236,10 +232,10 @@ private slots:
     void workingFileLinkNotFollowed()
     {
         const QString home = newHome();
-        QVERIFY(writeFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
-        QVERIFY(writeFile(profileDir(home) + "/a/prefs.js", typeLine(1)));
+        QVERIFY(writePrivateFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
+        QVERIFY(writePrivateFile(profileDir(home) + "/a/prefs.js", typeLine(1)));
         const QString precious = m_dir.filePath("precious");
-        QVERIFY(writeFile(precious, "keep me"));
+        QVERIFY(writePrivateFile(precious, "keep me"));
         QVERIFY(QFile::link(precious, m_dir.filePath("working.tmp")));
 
         Logger logger(m_dir.filePath("link.log"));
@@ -258,8 +254,8 @@ private slots:
             QSKIP("cannot mount a file system for the home here");
         QVERIFY(deviceOf(home) != deviceOf(m_dir.path()));
         const QString profile = profileDir(home) + "/a";
-        QVERIFY(writeFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
-        QVERIFY(writeFile(profile + "/prefs.js", OtherPref + typeLine(1)));
+        QVERIFY(writePrivateFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
+        QVERIFY(writePrivateFile(profile + "/prefs.js", OtherPref + typeLine(1)));
 
         Logger logger(m_dir.filePath("copy.log"));
         const Outcome outcome = runProtocol("1", &logger);
@@ -296,8 +292,8 @@ private slots:
         }
 
         const QString home = newHome();
-        QVERIFY(writeFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
-        QVERIFY(writeFile(profileDir(home) + "/a/prefs.js", typeLine(0)));
+        QVERIFY(writePrivateFile(profileDir(home) + "/profiles.ini", "[Profile0]\nPath=a\n"));
+        QVERIFY(writePrivateFile(profileDir(home) + "/a/prefs.js", typeLine(0)));
         Logger logger(m_dir.filePath("kill.log"));
         const Outcome outcome = runProtocol("1", &logger);
 

@@ -3,8 +3,8 @@
 
 #include "core/Logger.h"
 #include "desktop/GConfReader.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,11 +76,7 @@ private:
     QString write(const QByteArray &content)
     {
         const QString path = m_dir.filePath(QStringLiteral("dump%1.xml").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(content);
-        return path;
+        return writeFile(path, content) ? path : QString();
     }
 
     QTemporaryDir m_dir;

@@ -18,8 +18,6 @@
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -28,6 +26,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using Response = LocalHttpServer::Response;
 
 const QString UserName = QStringLiteral("alice smith");
 const QString Password = QStringLiteral("p&ss=w+rd%");
@@ -79,26 +79,6 @@ struct Enrollment
     QString errorText;
 };
 
-QStringList filesBelow(const QString &directory)
-{
-    QStringList files;
-    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(directory).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
-
-LocalHttpServer::Response answer(int status, const QByteArray &body,
-                                 const QList<QPair<QByteArray, QByteArray>> &headers = {})
-{
-    LocalHttpServer::Response response;
-    response.status = status;
-    response.headers = headers;
-    response.body = body;
-    return response;
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat status;
@@ -125,10 +105,10 @@ private:
     }
     // A 200 answer of the enrollment path, which the server completes with the
     // certificate it signs for the request.
-    LocalHttpServer::Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray())
+    Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray())
     {
         m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), pkcs7);
-        return answer(200, before);
+        return Response::answer(200, before);
     }
 
 private slots:
@@ -170,9 +150,9 @@ private slots:
         QFETCH(QString, stem);
         QFETCH(QString, keyName);
 
-        QList<LocalHttpServer::Response> answers;
+        QList<Response> answers;
         if (loginFirst)
-            answers.append(answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}));
+            answers.append(Response::answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}));
         answers.append(signedAnswer(pkcs7));
         m_server.setResponses(QStringLiteral("/enroll"), answers);
         const int requestsBefore = m_server.requests().size();
@@ -211,7 +191,7 @@ private slots:
         QCOMPARE(requests.last().contains("Authorization: Basic "
                                           + (UserName + ':' + Password).toUtf8().toBase64()),
                  loginFirst);
-        const QByteArray body = requests.last().mid(requests.last().indexOf("\r\n\r\n") + 4);
+        const QByteArray body = LocalHttpServer::body(requests.last());
         QVERIFY2(body.startsWith("user=alice%20smith&csr=-----BEGIN%20CERTIFICATE%20REQUEST-----%0A"), body);
     }
 
@@ -229,19 +209,20 @@ private slots:
     // clear-text key left below the home directory.
     void failuresLeaveNoKey_data()
     {
-        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::addColumn<Response>("response");
         QTest::addColumn<bool>("hideOpenssl");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("server error") << answer(500, "oops") << false << "Failed to get certificate request signed!";
-        QTest::newRow("silent server") << LocalHttpServer::Response::silence() << false << "With an error.";
-        QTest::newRow("no certificate") << answer(200, "<html>no</html>") << false
+        QTest::newRow("server error") << Response::answer(500, "oops") << false
+                                      << "Failed to get certificate request signed!";
+        QTest::newRow("silent server") << Response::silence() << false << "With an error.";
+        QTest::newRow("no certificate") << Response::answer(200, "<html>no</html>") << false
                                         << "Unable to convert certificate to DER format.";
-        QTest::newRow("no openssl") << LocalHttpServer::Response{} << true << "Unable to generate a CSR to be signed.";
+        QTest::newRow("no openssl") << Response{} << true << "Unable to generate a CSR to be signed.";
     }
 
     void failuresLeaveNoKey()
     {
-        QFETCH(LocalHttpServer::Response, response);
+        QFETCH(Response, response);
         QFETCH(bool, hideOpenssl);
         QFETCH(QString, logLine);
         m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());

@@ -26,18 +26,9 @@ public:
     QStringList events;
 };
 
-Response answer(int status, const QByteArray &body = QByteArray(), QList<QPair<QByteArray, QByteArray>> headers = {})
-{
-    Response response;
-    response.status = status;
-    response.body = body;
-    response.headers = headers;
-    return response;
-}
-
 Response challenge()
 {
-    return answer(401, "denied", {{"WWW-Authenticate", "Basic realm=\"test\""}});
+    return Response::answer(401, "denied", {{"WWW-Authenticate", "Basic realm=\"test\""}});
 }
 
 // Starts the named request on the client; the credentials are User and Password.
@@ -64,21 +55,6 @@ bool startRequest(Http &http, const QString &call, const QString &url, const QSt
     if (call == "postWithCredentialsAndWait")
         return http.postWithCredentialsAndWait(url, data, User, Password);
     qFatal("unknown call %s", qPrintable(call));
-}
-
-QByteArray header(const QByteArray &request, const QByteArray &name)
-{
-    const QByteArray head = request.left(request.indexOf("\r\n\r\n"));
-    for (const QByteArray &line : head.split('\n')) {
-        if (line.toLower().startsWith(name.toLower() + ": "))
-            return line.mid(name.size() + 2).trimmed();
-    }
-    return QByteArray();
-}
-
-QByteArray body(const QByteArray &request)
-{
-    return request.mid(request.indexOf("\r\n\r\n") + 4);
 }
 
 } // namespace
@@ -144,7 +120,7 @@ private slots:
         QTest::addColumn<QByteArray>("requestBody");
 
         const QByteArray form = "application/x-www-form-urlencoded";
-        const QList<Response> ok{answer(200, "hello", {{"Content-Type", "text/plain"}})};
+        const QList<Response> ok{Response::answer(200, "hello", {{"Content-Type", "text/plain"}})};
         const int none = QNetworkReply::NoError;
 
         QTest::newRow("get rewrites + in the query")
@@ -177,26 +153,26 @@ private slots:
             << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("redirect is the result")
             << "http" << "get" << "/moved" << "" << "" << false << 0
-            << QList<Response>{answer(302, "", {{"Location", "/elsewhere"}})}
+            << QList<Response>{Response::answer(302, "", {{"Location", "/elsewhere"}})}
             << none << 302 << "Found" << "" << 1 << QByteArray("GET /moved HTTP/1.1")
             << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("404 keeps status, reason and body")
-            << "http" << "get" << "/missing" << "" << "" << false << 0 << QList<Response>{answer(404, "gone")}
+            << "http" << "get" << "/missing" << "" << "" << false << 0 << QList<Response>{Response::answer(404, "gone")}
             << int(QNetworkReply::ContentNotFoundError) << 404 << "Not Found" << "gone" << 1
             << QByteArray("GET /missing HTTP/1.1") << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("result ends at a NUL")
             << "http" << "get" << "/nulbody" << "" << "" << false << 0
-            << QList<Response>{answer(200, QByteArray("abc\0def", 7))}
+            << QList<Response>{Response::answer(200, QByteArray("abc\0def", 7))}
             << none << 200 << "OK" << "abc" << 1 << QByteArray("GET /nulbody HTTP/1.1")
             << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("credentials answer a challenge")
             << "http" << "getWithCredentials" << "/login" << "" << "" << false << 0
-            << QList<Response>{challenge(), answer(200, "welcome")}
+            << QList<Response>{challenge(), Response::answer(200, "welcome")}
             << none << 200 << "OK" << "welcome" << 2 << QByteArray("GET /login HTTP/1.1")
             << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("waiting post with credentials")
             << "http" << "postWithCredentialsAndWait" << "/login" << "k=v" << "" << false << 0
-            << QList<Response>{challenge(), answer(200, "welcome")}
+            << QList<Response>{challenge(), Response::answer(200, "welcome")}
             << none << 200 << "OK" << "welcome" << 2 << QByteArray("POST /login HTTP/1.1")
             << QByteArray() << form << QByteArray("k=v");
         QTest::newRow("login given up")
@@ -296,12 +272,12 @@ private slots:
             return;
         const QByteArray request = received.last();
         QTEST(request.left(request.indexOf("\r\n")), "requestLine");
-        QTEST(header(request, "Cookie"), "cookieHeader");
-        QTEST(header(request, "Content-Type"), "contentType");
-        QTEST(body(request), "requestBody");
+        QTEST(LocalHttpServer::header(request, "Cookie"), "cookieHeader");
+        QTEST(LocalHttpServer::header(request, "Content-Type"), "contentType");
+        QTEST(LocalHttpServer::body(request), "requestBody");
         if (call.contains("Credentials") && requestCount > 1) {
             const QByteArray basic = "Basic " + (User + ':' + Password).toLatin1().toBase64();
-            QCOMPARE(header(request, "Authorization"), basic);
+            QCOMPARE(LocalHttpServer::header(request, "Authorization"), basic);
         }
     }
 };

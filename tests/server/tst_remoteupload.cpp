@@ -34,20 +34,10 @@ private:
         return requests.size() == before + 1 ? requests.last() : QByteArray();
     }
 
-    static QByteArray head(const QByteArray &request) { return request.left(request.indexOf("\r\n\r\n") + 2); }
-    static QByteArray body(const QByteArray &request) { return request.mid(request.indexOf("\r\n\r\n") + 4); }
-    static QByteArray header(const QByteArray &request, const QByteArray &name)
-    {
-        for (const QByteArray &line : head(request).split('\n')) {
-            if (line.toLower().startsWith(name.toLower() + ": "))
-                return line.mid(name.size() + 2).trimmed();
-        }
-        return QByteArray();
-    }
     // The message inside the form field, after the server's one decoding.
     static QString message(const QByteArray &request)
     {
-        const QByteArray field = body(request);
+        const QByteArray field = LocalHttpServer::body(request);
         if (!field.startsWith("xmlData="))
             return QString();
         return QString::fromUtf8(QByteArray::fromPercentEncoding(field.mid(8)));
@@ -98,11 +88,11 @@ private slots:
         const QByteArray expectedBody = "xmlData=%3CClientApi%20cid%3D%22c1%22%20key%3D%22key%22%20session%3D%22s1%22"
                                         "%20sid%3D%22sid%22%3E%3CSessionUpdate%20status%3D%221000%22%2F%3E"
                                         "%3C%2FClientApi%3E";
-        QCOMPARE(body(request), expectedBody);
+        QCOMPARE(LocalHttpServer::body(request), expectedBody);
         QTEST(request.left(request.indexOf("\r\n")), "requestLine");
-        QTEST(header(request, "Host"), "host");
-        QCOMPARE(header(request, "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-        QCOMPARE(header(request, "Content-Length"), QByteArray::number(expectedBody.size()));
+        QTEST(LocalHttpServer::header(request, "Host"), "host");
+        QCOMPARE(LocalHttpServer::header(request, "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(LocalHttpServer::header(request, "Content-Length"), QByteArray::number(expectedBody.size()));
         QCOMPARE(upload.getStatusCode(), 200);
     }
 
@@ -132,7 +122,7 @@ private slots:
 
         // Encoded twice: after the server's decoding the elements still hold
         // percent-encoded UTF-8.
-        QVERIFY(body(request).contains("%3CCm%3E" + encodedComment + "%3C%2FCm%3E"));
+        QVERIFY(LocalHttpServer::body(request).contains("%3CCm%3E" + encodedComment + "%3C%2FCm%3E"));
         const QString logText = QString::fromUtf8("I am Brightharbour version 5.0.152.\n"
                                                   "first line %26 %3Cmore%3E\n"
                                                   "zweite Zeile%3A %C3%BC")
@@ -209,7 +199,9 @@ private slots:
             expected += "<SessionUpdate status=\"1\"/>";
         expected += "</Session></ClientApi>";
         QCOMPARE(message(request), expected);
-        QVERIFY(QRegularExpression("^xmlData=[A-Za-z0-9%._~-]*$").match(QString::fromLatin1(body(request))).hasMatch());
+        QVERIFY(QRegularExpression("^xmlData=[A-Za-z0-9%._~-]*$")
+                    .match(QString::fromLatin1(LocalHttpServer::body(request)))
+                    .hasMatch());
         QVERIFY(logger.getLines().contains("Sending initial data to : http://127.0.0.1/upload/post.php"));
         QVERIFY(logger.getLines().contains("HTTP transaction complete.  Result : 200"));
     }

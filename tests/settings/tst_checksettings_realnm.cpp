@@ -41,8 +41,8 @@ QByteArray supplicantLog(qsizetype from = 0)
     return readFile(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG")).mid(from);
 }
 
-// Every regular file below the directory.
-QStringList filesBelow(const QString &directory)
+// Every file below the directory, system ones too, by its full path.
+QStringList pathsBelow(const QString &directory)
 {
     QStringList files;
     QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -242,7 +242,7 @@ private slots:
     // none of them holds either password.
     void passwordsInNoFileLeft()
     {
-        const QStringList files = filesBelow(m_dir.path());
+        const QStringList files = pathsBelow(m_dir.path());
         QVERIFY(files.contains(programLog()));
         for (const QString &file : files) {
             const QByteArray content = readFile(file);

@@ -15,7 +15,6 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,17 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Every file below the directory, relative to it.
-QStringList filesBelow(const QString &directory)
-{
-    QStringList files;
-    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(directory).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 // One run of the settings worker: the session state with one chosen network,
 // the shared connection record and a log to look at.

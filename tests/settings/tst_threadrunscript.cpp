@@ -18,16 +18,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-} // namespace
-
 class TestThreadRunScript : public QObject
 {
     Q_OBJECT

@@ -35,6 +35,16 @@ QJsonObject toJson(const LocalHttpServer::Response &response)
 
 } // namespace
 
+LocalHttpServer::Response LocalHttpServer::Response::answer(int status, const QByteArray &body,
+                                                            const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    Response response;
+    response.status = status;
+    response.headers = headers;
+    response.body = body;
+    return response;
+}
+
 LocalHttpServer::Response LocalHttpServer::Response::silence()
 {
     Response response;
@@ -160,6 +170,16 @@ bool LocalHttpServer::waitForRequests(int count, int timeoutMs) const
 QByteArray LocalHttpServer::body(const QByteArray &request)
 {
     return request.mid(request.indexOf("\r\n\r\n") + 4);
+}
+
+QByteArray LocalHttpServer::header(const QByteArray &request, const QByteArray &name)
+{
+    const QByteArray head = request.left(request.indexOf("\r\n\r\n"));
+    for (const QByteArray &line : head.split('\n')) {
+        if (line.toLower().startsWith(name.toLower() + ": "))
+            return line.mid(name.size() + 2).trimmed();
+    }
+    return QByteArray();
 }
 
 bool LocalHttpServer::makeCertificates(const QString &dir, Certificates *certificates)

@@ -31,6 +31,9 @@ public:
         QByteArray body;
         bool silent = false; // read the request, never answer
 
+        // The status with this body and these headers, under the standard phrase.
+        static Response answer(int status, const QByteArray &body = QByteArray(),
+                               const QList<QPair<QByteArray, QByteArray>> &headers = {});
         static Response silence();
     };
 
@@ -86,6 +89,9 @@ public:
     // The body of a recorded request: what follows the blank line after its
     // headers.
     static QByteArray body(const QByteArray &request);
+    // The value of the named header (any case) in a recorded request; empty
+    // when it has none.
+    static QByteArray header(const QByteArray &request, const QByteArray &name);
 
     // Writes the test certificates into dir with openssl.
     static bool makeCertificates(const QString &dir, Certificates *certificates);

@@ -2,6 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Writes the content as the whole file, creating its folder first; false when
+// any of it could not be written.
+bool writeFile(const QString &path, const QByteArray &content);
+
+// Every file below the directory (hidden ones too), relative to it, sorted.
+QStringList filesBelow(const QString &directory);

@@ -14,6 +14,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/FixtureConfigs.h"
 #include "support/LocalHttpServer.h"
 #include "support/RealNmDevice.h"
 #include "support/TestCa.h"
@@ -23,7 +24,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,11 +32,6 @@ namespace {
 
 const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint Activated = 100;
-
-int hostapdEvents(const char *event)
-{
-    return int(readFile(RealNmDevice::env("BH_REALNM_HOSTAPD_LOG")).count(event));
-}
 
 } // namespace
 
@@ -72,17 +67,13 @@ private:
     // enrollment server.
     bool writeProfile(const QString &path)
     {
-        QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-eap-tls/network_config.xml"));
-        const QByteArray ca = readFile(RealNmDevice::env("BH_REALNM_CA_CERT")).trimmed();
-        const int start = xml.indexOf("<unenforced_value>-----BEGIN CERTIFICATE-----");
-        const int end = xml.indexOf("</unenforced_value>", start);
+        QByteArray xml =
+            FixtureConfigs::trustingCa(QStringLiteral("wired-eap-tls"), RealNmDevice::env("BH_REALNM_CA_CERT"));
         const QByteArray enrollUrl = "https://enroll.example.edu/cgi-bin/enroll";
-        if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start || !xml.contains(enrollUrl))
+        if (!xml.contains(enrollUrl))
             return false;
-        xml.replace(start, end - start, "<unenforced_value>" + ca);
         xml.replace(enrollUrl, m_server.url(QStringLiteral("/cgi-bin/enroll")).toUtf8());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+        return writeFile(path, xml);
     }
 
     // One worker run over the profile; the new connection's path, or empty
@@ -113,16 +104,6 @@ private:
             || configuration.m_clientCertificatePath.isEmpty())
             return QString();
         return configuration.getNewConnectionPath();
-    }
-
-    static bool activate(const QString &connectionPath)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
-                                                           "ActivateConnection");
-        call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
-                           QVariant::fromValue(QDBusObjectPath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"))),
-                           QVariant::fromValue(QDBusObjectPath("/"))});
-        return QDBusConnection::systemBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
 
     QTemporaryDir m_home;
@@ -158,14 +139,14 @@ private slots:
         QStringList log;
         const QString path = runWorker(&log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
-        QVERIFY(activate(path));
+        QVERIFY(RealNmDevice::activate(path));
 
         QElapsedTimer timer;
         timer.start();
         while (RealNmDevice::state() != Activated && timer.elapsed() < 30000)
             QTest::qWait(200);
         QCOMPARE(RealNmDevice::state(), Activated);
-        QCOMPARE(hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
+        QCOMPARE(RealNmDevice::hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
         // The key's password reached the agent, not NetworkManager's files.
         QVERIFY(!m_agent.saved.isEmpty());
     }
@@ -179,18 +160,18 @@ private slots:
         m_server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response());
         m_server.setSigning(QStringLiteral("/cgi-bin/enroll"), foreign.certificatePath(), foreign.keyPath());
 
-        const int failuresBefore = hostapdEvents("CTRL-EVENT-EAP-FAILURE");
+        const int failuresBefore = RealNmDevice::hostapdEvents("CTRL-EVENT-EAP-FAILURE");
         QStringList log;
         const QString path = runWorker(&log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
-        QVERIFY(activate(path));
+        QVERIFY(RealNmDevice::activate(path));
 
         QElapsedTimer timer;
         timer.start();
-        while (hostapdEvents("CTRL-EVENT-EAP-FAILURE") == failuresBefore && timer.elapsed() < 30000)
+        while (RealNmDevice::hostapdEvents("CTRL-EVENT-EAP-FAILURE") == failuresBefore && timer.elapsed() < 30000)
             QTest::qWait(200);
-        QVERIFY(hostapdEvents("CTRL-EVENT-EAP-FAILURE") > failuresBefore);
-        QCOMPARE(hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
+        QVERIFY(RealNmDevice::hostapdEvents("CTRL-EVENT-EAP-FAILURE") > failuresBefore);
+        QCOMPARE(RealNmDevice::hostapdEvents("CTRL-EVENT-EAP-SUCCESS"), 1);
         QVERIFY(RealNmDevice::state() != Activated);
     }
 };

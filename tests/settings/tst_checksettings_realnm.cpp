@@ -13,13 +13,11 @@
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
+#include "support/FixtureConfigs.h"
 #include "support/RealNmDevice.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -32,7 +30,6 @@
 
 namespace {
 
-const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint Activated = 100;
 
 // The supplicant's log from the given size on; the whole log from 0.
@@ -75,16 +72,9 @@ private:
     // CA in the PEM file given.
     bool writeProfile(const QString &path, const QString &caFile)
     {
-        QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"));
-        const QByteArray ca = readFile(caFile).trimmed();
-        const int start = xml.indexOf("<unenforced_value>");
-        const int end = xml.indexOf("</unenforced_value>");
-        if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start)
-            return false;
-        xml.replace(start, end - start, "<unenforced_value>" + ca);
+        QByteArray xml = FixtureConfigs::trustingCa(QStringLiteral("wired-peap"), caFile);
         xml.replace("Campus Wired", NetworkName.toUtf8());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(xml) == xml.size();
+        return !xml.isEmpty() && writeFile(path, xml);
     }
 
     // One worker run over the profile trusting caFile with these credentials;
@@ -130,16 +120,8 @@ private:
     {
         NmSettingsMap freshAddress;
         freshAddress.setValue("802-3-ethernet", "assigned-mac-address", "random");
-        if (!NetworkManager(nullptr).updateSavedConnection(true, connectionPath, freshAddress, 0, 22.04f))
-            return false;
-
-        QDBusMessage call = QDBusMessage::createMethodCall(NmService, "/org/freedesktop/NetworkManager", NmService,
-                                                           "ActivateConnection");
-        call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
-                           QVariant::fromValue(QDBusObjectPath(RealNmDevice::env("BH_REALNM_DEVICE_PATH"))),
-                           QVariant::fromValue(QDBusObjectPath("/"))});
-        const QDBusMessage reply = QDBusConnection::systemBus().call(call);
-        return reply.type() == QDBusMessage::ReplyMessage;
+        return NetworkManager(nullptr).updateSavedConnection(true, connectionPath, freshAddress, 0, 22.04f)
+               && RealNmDevice::activate(connectionPath);
     }
 
     // Waits until the supplicant's log, from the offset on, holds the text.
@@ -175,11 +157,8 @@ private slots:
                             "/CN=Foreign Root", "-days", "2"}));
         // A release the network applet is never started on: the host's must
         // not be started by the test.
-        QFile release(m_dir.filePath("lsb-release"));
-        QVERIFY(release.open(QIODevice::WriteOnly));
-        release.write("DISTRIB_ID=Fedora\nDISTRIB_RELEASE=38\n");
-        release.close();
-        m_systemPaths.lsbRelease = release.fileName();
+        m_systemPaths.lsbRelease = m_dir.filePath("lsb-release");
+        QVERIFY(writeFile(m_systemPaths.lsbRelease, "DISTRIB_ID=Fedora\nDISTRIB_RELEASE=38\n"));
         m_systemPaths.osRelease = m_dir.filePath("no-os-release");
     }
 

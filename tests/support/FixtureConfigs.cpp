@@ -4,14 +4,33 @@
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace FixtureConfigs {
 
+namespace {
+
+QString fixturePath(const QString &name)
+{
+    return QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml");
+}
+
+} // namespace
+
 QString text(const QString &name)
 {
-    return QString::fromUtf8(
-        readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml")));
+    return QString::fromUtf8(readFile(fixturePath(name)));
+}
+
+QByteArray trustingCa(const QString &name, const QString &caFile)
+{
+    QByteArray xml = readFile(fixturePath(name));
+    const QByteArray ca = readFile(caFile).trimmed();
+    const int start = xml.indexOf("<unenforced_value>-----BEGIN CERTIFICATE-----");
+    const int end = xml.indexOf("</unenforced_value>", start);
+    if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start)
+        return QByteArray();
+    xml.replace(start, end - start, "<unenforced_value>" + ca);
+    return xml;
 }
 
 QString edited(QString text, const QString &edit)
@@ -34,10 +53,7 @@ QString besideProgram()
 
 bool writeBesideProgram(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    QFile file(besideProgram());
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size();
+    return !text.isEmpty() && writeFile(besideProgram(), text.toUtf8());
 }
 
 } // namespace FixtureConfigs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The fixture configurations (tests/fixtures/configs) and the place where the
@@ -11,6 +12,11 @@ namespace FixtureConfigs {
 // The text of tests/fixtures/configs/NAME/network_config.xml; empty when there
 // is none.
 QString text(const QString &name);
+
+// The bytes of that file with its CA certificate (the first unenforced value
+// that holds one) replaced by the PEM certificate in caFile, for a test whose
+// authenticator trusts another CA; empty when either file is missing.
+QByteArray trustingCa(const QString &name, const QString &caFile);
 
 // The text as a test case wants it: "tamper" changes the content after
 // signing, so that the checksum no longer matches; "swap-hidden" makes the

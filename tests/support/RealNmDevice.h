@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QString>
@@ -36,6 +37,19 @@ inline uint state()
     get.setArguments({QStringLiteral("org.freedesktop.NetworkManager.Device"), QStringLiteral("State")});
     const QDBusReply<QDBusVariant> reply = QDBusConnection::systemBus().call(get);
     return reply.isValid() ? reply.value().variant().toUInt() : 0;
+}
+
+// Asks NetworkManager to activate the saved connection on the managed device;
+// true when it accepted the request (the device gets there later, see state()).
+inline bool activate(const QString &connectionPath)
+{
+    const QString service = QStringLiteral("org.freedesktop.NetworkManager");
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManager"),
+                                                       service, QStringLiteral("ActivateConnection"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(connectionPath)),
+                       QVariant::fromValue(QDBusObjectPath(env("BH_REALNM_DEVICE_PATH"))),
+                       QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+    return QDBusConnection::systemBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace RealNmDevice

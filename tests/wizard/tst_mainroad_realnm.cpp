@@ -39,13 +39,9 @@ class TestMainRoadRealNm : public QObject
     // page and enrollment server at the peer, and the given options.
     QByteArray document(const QByteArray &validationUrl, const QByteArray &timeout)
     {
-        QByteArray xml = readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"));
-        const QByteArray ca = readFile(env("BH_REALNM_CA_CERT")).trimmed();
-        const int start = xml.indexOf("<unenforced_value>");
-        const int end = xml.indexOf("</unenforced_value>");
-        if (xml.isEmpty() || ca.isEmpty() || start < 0 || end < start)
+        QByteArray xml = FixtureConfigs::trustingCa(QStringLiteral("wired-peap"), env("BH_REALNM_CA_CERT"));
+        if (xml.isEmpty())
             return QByteArray();
-        xml.replace(start, end - start, "<unenforced_value>" + ca);
         xml.replace("http://portal.example.edu/connected.html", validationUrl);
         xml.replace("<server_address>https://enroll.example.edu</server_address>",
                     "<server_address>http://192.0.2.1/upload/post.php</server_address>");

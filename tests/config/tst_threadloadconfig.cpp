@@ -9,35 +9,13 @@
 #include "core/config/ThreadLoadConfig.h"
 #include "core/config/XMLConfigParser.h"
 #include "support/ConfigSigner.h"
+#include "support/FixtureConfigs.h"
 #include "support/ParsedConfig.h"
+#include "support/TestFiles.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QString configPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml");
-}
-
-QString fixtureText(const QString &name)
-{
-    QFile file(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-bool writeConfig(const QString &text)
-{
-    QFile file(configPath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
-}
-
-} // namespace
 
 class TestThreadLoadConfig : public QObject
 {
@@ -50,9 +28,8 @@ class TestThreadLoadConfig : public QObject
 
     void setRelease(const QString &name, const QString &version)
     {
-        QFile file(m_files.lsbRelease);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n").toLatin1());
+        const QString release = "DISTRIB_ID=" + name + "\nDISTRIB_RELEASE=" + version + "\n";
+        QVERIFY(writeFile(m_files.lsbRelease, release.toLatin1()));
     }
 
     struct Run
@@ -74,11 +51,10 @@ class TestThreadLoadConfig : public QObject
     }
 
 private slots:
-    void cleanup() { QFile::remove(configPath()); }
+    void cleanup() { QFile::remove(FixtureConfigs::besideProgram()); }
 
     // fixture: a folder of tests/fixtures/configs, empty for no file at all.
-    // edit: "tamper" changes the content after signing; "swap-hidden" turns
-    // the hidden network visible and the visible one hidden (signed again).
+    // edit: see FixtureConfigs::edited.
     void run_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -94,8 +70,9 @@ private slots:
         QTest::addColumn<QString>("logLine");
 
         const QString ubuntu = QStringLiteral("Ubuntu 12.04");
-        QTest::newRow("missing file") << "" << "" << ubuntu << "wifi up" << -1 << true << 0 << -1 << -1 << ""
-                                      << "Unable to open the configuration file at '" + configPath() + "'";
+        QTest::newRow("missing file")
+            << "" << "" << ubuntu << "wifi up" << -1 << true << 0 << -1 << -1 << ""
+            << "Unable to open the configuration file at '" + FixtureConfigs::besideProgram() + "'";
         QTest::newRow("credentials first") << "wifi-peap" << "" << ubuntu << "wifi up" << 0 << true << 4 << 0 << 0
                                            << "2" << "Auto-selected network 'Campus Secure'.";
         QTest::newRow("checksum mismatch goes on") << "wifi-peap" << "tamper" << ubuntu << "wifi up" << 0 << false
@@ -140,17 +117,9 @@ private slots:
         QFETCH(QString, logLine);
 
         if (!fixture.isEmpty()) {
-            QString text = fixtureText(fixture);
+            const QString text = FixtureConfigs::text(fixture);
             QVERIFY(!text.isEmpty());
-            if (edit == QLatin1String("tamper")) {
-                text.replace(QStringLiteral("Secure wireless"), QStringLiteral("Tampered wireless"));
-            } else if (edit == QLatin1String("swap-hidden")) {
-                text.replace(QStringLiteral("is_hidden=\"false\""), QStringLiteral("is_hidden=\"was-visible\""));
-                text.replace(QStringLiteral("is_hidden=\"true\""), QStringLiteral("is_hidden=\"false\""));
-                text.replace(QStringLiteral("is_hidden=\"was-visible\""), QStringLiteral("is_hidden=\"true\""));
-                text = signConfiguration(text);
-            }
-            QVERIFY(writeConfig(text));
+            QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::edited(text, edit)));
         }
         setRelease(release.section(QLatin1Char(' '), 0, 0), release.section(QLatin1Char(' '), 1, 1));
         DoubleDevices::replace(devices);
@@ -177,7 +146,7 @@ private slots:
     // waits for it to finish instead of ending the program.
     void deletingARunningThreadWaits()
     {
-        QVERIFY(writeConfig(fixtureText(QStringLiteral("wifi-peap"))));
+        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
         setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
         DoubleDevices::replace(QStringLiteral("wifi up"));
         Logger logger(m_dir.filePath(QStringLiteral("deleted.log")));
@@ -197,7 +166,7 @@ private slots:
     // applicable profile and leads to page 9).
     void selectsTheNetworkItCounted()
     {
-        QVERIFY(writeConfig(signConfiguration(QString::fromUtf8(configWithItems(
+        QVERIFY(FixtureConfigs::writeBesideProgram(signConfiguration(QString::fromUtf8(configWithItems(
             "<network_item><name>Wired only</name><profiles><profile><name>P</name><conditions>"
             "<condition key=\"TYPE\" operator=\"NE\">2</condition>"
             "</conditions></profile></profiles></network_item>")))));

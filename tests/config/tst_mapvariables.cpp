@@ -290,8 +290,7 @@ void TestMapVariables::managerSettings()
     sleep.waitForFinished();
     QVERIFY(!sleep.isError());
     NmDouble::setProperty(Service::Manager, manager, managerInterface, QStringLiteral("WirelessEnabled"), false);
-    NmDouble::setProperty(Service::Manager, manager, managerInterface, QStringLiteral("WirelessHardwareEnabled"),
-                          false);
+    NmDouble::setWirelessHardwareEnabled(false);
     QCOMPARE(map(QStringLiteral("${SETTING_40038}")), QStringLiteral("0"));
     QCOMPARE(map(QStringLiteral("${SETTING_40039}")), QStringLiteral("0"));
     QCOMPARE(map(QStringLiteral("${SETTING_40040}")), QStringLiteral("0"));

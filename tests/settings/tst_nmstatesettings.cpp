@@ -206,8 +206,7 @@ private slots:
         QFETCH(bool, switchOn);
         QFETCH(bool, satisfied);
 
-        NmDouble::setProperty(Service::Manager, ManagerPath, ManagerInterface, "WirelessHardwareEnabled",
-                              switchOn);
+        NmDouble::setWirelessHardwareEnabled(switchOn);
         m_record.setRequiredValue(required);
 
         NetworkManagerWirelessHWEnabledSetting setting(&m_record, m_logger.get(), nullptr,
@@ -217,7 +216,7 @@ private slots:
         QCOMPARE(outcome.finalCheck, satisfied);
         QCOMPARE(logged("The wireless 'kill switch' isn't in the correct state.  Asking user to fix it."),
                  !satisfied);
-        NmDouble::setProperty(Service::Manager, ManagerPath, ManagerInterface, "WirelessHardwareEnabled", true);
+        NmDouble::setWirelessHardwareEnabled(true);
     }
 
     void managedInterface_data()

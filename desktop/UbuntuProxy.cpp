@@ -29,7 +29,7 @@ bool UbuntuProxy::canFix()
 
 bool UbuntuProxy::check()
 {
-    const std::optional<int> proxyMode = mode();
+    const std::optional<int> proxyMode = requiredNumber();
     if (!proxyMode)
         return false;
     const std::optional<GConfEntryList> entries = dump(HttpProxyDir);
@@ -116,7 +116,7 @@ bool UbuntuProxy::checkAutoConfigUrl(const QString &url)
 // compares, so a URL that ends in a colon and a port must not lose them.
 void UbuntuProxy::fix()
 {
-    const std::optional<int> proxyMode = mode();
+    const std::optional<int> proxyMode = requiredNumber();
     if (!proxyMode)
         return;
     if (*proxyMode == 1) {
@@ -148,18 +148,6 @@ UbuntuProxy::HostAndPort UbuntuProxy::splitHostAndPort(const QString &proxy)
     if (match.hasMatch() && match.capturedStart() > 0)
         split.port = match.captured(1);
     return split;
-}
-
-std::optional<int> UbuntuProxy::mode()
-{
-    bool converted = false;
-    const int value = m_setting->getRequiredValue().toInt(&converted, 10);
-    if (!converted) {
-        m_logger->log(QStringLiteral("Unable to convert '") + m_setting->getRequiredValue()
-                      + QStringLiteral("' to an integer!"));
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The dump comes through a pipe, so no file at a fixed name is written for it.

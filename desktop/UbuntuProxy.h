@@ -39,7 +39,6 @@ public:
     HostAndPort splitHostAndPort(const QString &proxy);
 
 private:
-    std::optional<int> mode();
     // The entries of a dump of the directory; nothing when it cannot be made.
     std::optional<GConfEntryList> dump(const QString &directory);
 };

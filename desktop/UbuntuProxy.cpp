@@ -56,7 +56,7 @@ bool UbuntuProxy::check()
         break;
     case 2:
         logUse();
-        correct = proxyOn && checkManualProxy(m_setting->getAdditionalValue());
+        correct = proxyOn && checkManualProxy(m_setting->getAdditionalValue(), *entries);
         break;
     case 3:
         logUse();
@@ -71,21 +71,17 @@ bool UbuntuProxy::check()
     return correct;
 }
 
-bool UbuntuProxy::checkManualProxy(const QString &proxy)
+bool UbuntuProxy::checkManualProxy(const QString &proxy, const GConfEntryList &httpProxy)
 {
     const HostAndPort wanted = splitHostAndPort(proxy);
-    const std::optional<GConfEntryList> entries = dump(HttpProxyDir);
-    if (!entries)
-        return false;
-
     bool correct = true;
-    const std::optional<GConfEntry> host = entries->findEntry(QStringLiteral("host"));
+    const std::optional<GConfEntry> host = httpProxy.findEntry(QStringLiteral("host"));
     if (host && host->getValue() != wanted.host) {
         m_logger->log(QStringLiteral("Current : ") + host->getValue() + QStringLiteral("          Desired : ")
                       + wanted.host);
         correct = false;
     }
-    const std::optional<GConfEntry> port = entries->findEntry(QStringLiteral("port"));
+    const std::optional<GConfEntry> port = httpProxy.findEntry(QStringLiteral("port"));
     if (port && port->getValue() != wanted.port) {
         m_logger->log(QStringLiteral("Current port : ") + port->getValue() + QStringLiteral("          Desired : ")
                       + wanted.port);

@@ -110,6 +110,13 @@ bool Http::postWithCookiesAndCredentials(const QString &url, const QString &data
     return postWithCookies(url, data, cookies);
 }
 
+bool Http::getAndWait(const QString &url)
+{
+    QEventLoop loop;
+    m_eventLoop = &loop;
+    return waitFor(get(url));
+}
+
 bool Http::postAndWait(const QString &url, const QString &data)
 {
     QEventLoop loop;

@@ -42,6 +42,7 @@ public:
     bool postWithCookiesAndCredentials(const QString &url, const QString &data, const QString &user,
                                        const QString &password, const QString &cookies);
     // Start the request and return once its answer has been handled.
+    bool getAndWait(const QString &url);
     bool postAndWait(const QString &url, const QString &data);
     bool postWithCredentialsAndWait(const QString &url, const QString &data, const QString &user,
                                     const QString &password);

@@ -270,10 +270,11 @@ void Http::replyFinished(QNetworkReply *reply)
 
     // A reply aborted by the time-out or a given-up login is closed already.
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    const qsizetype nul = bytes.indexOf('\0');
     if (bytes.isEmpty())
         log(QStringLiteral("No data received."));
     else
-        m_result = QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+        m_result = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
     log(QStringLiteral("Result = ") + m_result);
 
     reply->abort();

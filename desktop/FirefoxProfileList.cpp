@@ -1,7 +1,7 @@
 #include "desktop/FirefoxProfileList.h"
 
 #include "core/Logger.h"
-#include "desktop/WorkingFile.h"
+#include "core/WorkingFile.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -256,8 +256,8 @@ void MainWindow::switchToPage(int pageId)
         refuseSwitch(pageId);
         return;
     }
-    if (pageId == 8)
-        sendStatus(20000);
+    if (pageId == ConnectedPage::Id)
+        sendStatus(ConnectedStatus);
     if (pageId == ConfigurationLoadPage::Id)
         m_logger.log(QStringLiteral("Loading configuration page."));
     PageBase *page = makePage(pageId);
@@ -270,7 +270,7 @@ void MainWindow::switchToPage(int pageId)
 
 void MainWindow::showPage(const PageRow &row, PageBase *page)
 {
-    if (row.id == 4 || row.id == 5)
+    if (row.id == CredsPage::Id || row.id == DoConfigPage::Id)
         sendInitialData();
     if (row.id == BadConfigPage::Id || row.id == InternalErrorPage::Id)
         m_backList.clear();
@@ -319,14 +319,14 @@ void MainWindow::widgetDone()
         setStaticLabels();
         takeIdentifiers();
         break;
-    case 1:
-    case 2:
-    case 3:
+    case NetworkSelectPage::Id:
+    case AdapterSelectPage::Id:
+    case UserMessagePage::Id:
         m_backList.append(page->getPageId());
         m_logger.log(QStringLiteral("Adding page %1").arg(page->getPageId()));
         break;
-    case 4:
-        sendStatus(1000);
+    case CredsPage::Id:
+        sendStatus(CredentialsDoneStatus);
         m_logger.log(QStringLiteral("Got credentials."));
         break;
     default:
@@ -374,17 +374,17 @@ void MainWindow::releaseCurrentPage()
     m_currentPage = nullptr;
 }
 
-// The log-upload entry follows the chosen network's upload flags (bit 1).
+// The log-upload entry follows the chosen network's upload flags.
 void MainWindow::updateUploadEntry(int nextPage)
 {
-    if (nextPage <= 1 || nextPage == BadConfigPage::Id || !m_configuration)
+    if (nextPage <= NetworkSelectPage::Id || nextPage == BadConfigPage::Id || !m_configuration)
         return;
     const int index = m_configuration->getNetworkIndex();
     if (index < 0)
         return;
     const int flags = m_parser->getNetworkItem(index).getEnableRemoteUpload();
     m_logger.log(QStringLiteral("Upload value (1) : %1").arg(flags));
-    m_ui->action_Upload_Log_Data->setVisible((flags & 1) != 0);
+    m_ui->action_Upload_Log_Data->setVisible((flags & UploadLogEntry) != 0);
 }
 
 void MainWindow::takeIdentifiers()

@@ -47,6 +47,11 @@ public:
     static constexpr int AttemptFailedPanel = 11;
     static constexpr int ValidationFailedPanel = 12;
 
+    // Bits of the chosen network item's upload flags.
+    static constexpr int UploadLogEntry = 1;       // the Support menu offers the log upload
+    static constexpr int UploadInitialData = 2;    // the machine description, once per run
+    static constexpr int UploadStatusMessages = 4; // status messages to the enrollment server
+
     // Logs to the fixed log file.
     explicit MainWindow(QWidget *parent = nullptr);
     // Logs to another file, so that tests can run side by side.
@@ -125,6 +130,10 @@ private slots:
     void slotStartupChecks();
 
 private:
+    // Status numbers the window reports to the enrollment server.
+    static constexpr int CredentialsDoneStatus = 1000;
+    static constexpr int ConnectedStatus = 20000;
+
     // The step tabs on the left, top to bottom.
     enum class StepTab { Welcome, Configure, Authenticate, ValidateConnectivity, Connected };
     struct PageRow;

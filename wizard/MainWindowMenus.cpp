@@ -12,7 +12,7 @@
 #include "wizard/LogDialog.h"
 #include "wizard/LogUploadInformation.h"
 #include "wizard/PleaseWait.h"
-#include "wizard/pages/PageBase.h"
+#include "wizard/pages/NetworkSelectPage.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -43,7 +43,7 @@ void MainWindow::optionStartOver()
     m_backList.clear();
     resetTabStyles();
     releaseCurrentPage();
-    switchToPage(1);
+    switchToPage(NetworkSelectPage::Id);
 }
 
 void MainWindow::optionShowHiddenNetworks()

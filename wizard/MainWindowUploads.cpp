@@ -13,15 +13,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace {
-
-// Bits of a network item's upload flags used here (bit 1, the log upload
-// entry, is the menu's).
-constexpr int UploadInitialData = 2;
-constexpr int UploadStatusMessages = 4;
-
-} // namespace
-
 int MainWindow::chosenUploadFlags() const
 {
     return m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getEnableRemoteUpload();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Logger.h"
+#include "wizard/CrashHandler.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -13,7 +14,7 @@ class MainWindow;
 struct WizardOptions
 {
     QString logPath = QString::fromLatin1(Logger::DefaultPath);
-    QString crashReportPath = QStringLiteral("/tmp/backtrace.log");
+    QString crashReportPath = QString::fromLatin1(DefaultCrashReportPath);
     // Called once the start page is set, just before the event loop runs
     // (the demo's driver starts here).
     std::function<void(MainWindow &)> beforeEventLoop;

@@ -4,6 +4,7 @@
 namespace ExitStatus {
 constexpr int NetworkManagerNotRunning = 1;
 constexpr int DeclinedConfiguration = 255;   // the user declined a modified configuration
+constexpr int InterfaceGone = 255;           // the device being configured went away
 constexpr int CrashReportNotWritten = 200;
 constexpr int CrashReported = 201;
 constexpr int CrashHandlerNotInstalled = 202;

@@ -178,7 +178,7 @@ private slots:
     void deviceKindsAskOncePerKind()
     {
         setRelease(QStringLiteral("lsb Ubuntu 12.04"));
-        DoubleDevices::replace(QStringLiteral("eth 3"));
+        DoubleDevices::replace(QStringLiteral("eth down"));
         NetworkItem item(nullptr);
         for (const char *type : {"1", "2", "5", "1", "2", "5"}) {
             ConfigProfile profile(nullptr);

@@ -173,11 +173,6 @@ private slots:
             QVERIFY2(result.log.contains(logLine), qPrintable(result.log.join('\n')));
     }
 
-    // The machine changes while the conditions are evaluated: NetworkManager
-    // fails the first device list, so "no wireless adapter" holds while the
-    // networks are counted and no longer afterwards. The network that was
-    // counted is the one selected (the interface choice then finds no
-    // applicable profile and leads to page 9).
     // The first page can go away while its thread runs: deleting the thread
     // waits for it to finish instead of ending the program.
     void deletingARunningThreadWaits()
@@ -195,6 +190,11 @@ private slots:
         QVERIFY2(logger.getLines().contains(QStringLiteral("Going to page 4")), qPrintable(logger.getLines().join('\n')));
     }
 
+    // The machine changes while the conditions are evaluated: NetworkManager
+    // fails the first device list, so "no wireless adapter" holds while the
+    // networks are counted and no longer afterwards. The network that was
+    // counted is the one selected (the interface choice then finds no
+    // applicable profile and leads to page 9).
     void selectsTheNetworkItCounted()
     {
         QVERIFY(writeConfig(signConfiguration(QString::fromUtf8(configWithItems(

@@ -22,7 +22,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,11 +120,12 @@ void TestRealNetworkManager::initTestCase()
     // A CA and a client certificate signed by it (DER).
     const QString dir = m_certificates.path() + '/';
     QVERIFY(TestCa::runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "ca.key", "-out",
-                        dir + "ca.pem", "-days", "2", "-subj", "/CN=bh-test-ca"}));
+                                dir + "ca.pem", "-days", "2", "-subj", "/CN=bh-test-ca"}));
     QVERIFY(TestCa::runOpenssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "client.key", "-out",
-                        dir + "client.csr", "-subj", "/CN=alice"}));
-    QVERIFY(TestCa::runOpenssl({"x509", "-req", "-in", dir + "client.csr", "-CA", dir + "ca.pem", "-CAkey", dir + "ca.key",
-                        "-CAcreateserial", "-days", "2", "-outform", "DER", "-out", dir + "client.der"}));
+                                dir + "client.csr", "-subj", "/CN=alice"}));
+    QVERIFY(TestCa::runOpenssl({"x509", "-req", "-in", dir + "client.csr", "-CA", dir + "ca.pem", "-CAkey",
+                                dir + "ca.key", "-CAcreateserial", "-days", "2", "-outform", "DER", "-out",
+                                dir + "client.der"}));
 }
 
 void TestRealNetworkManager::init()
@@ -214,8 +214,9 @@ void TestRealNetworkManager::addedConnectionReadsBack()
         settings.setIdentity("alice");
         settings.m_clientCert = m_certificates.filePath("client.der");
         settings.m_privateKey = m_certificates.filePath("client-encrypted.key");
-        QVERIFY(TestCa::runOpenssl({"pkcs8", "-topk8", "-in", m_certificates.filePath("client.key"), "-v2", "aes-256-cbc",
-                            "-passout", "pass:" + settings.getPrivateKeyPassword(), "-out", settings.m_privateKey}));
+        QVERIFY(TestCa::runOpenssl({"pkcs8", "-topk8", "-in", m_certificates.filePath("client.key"), "-v2",
+                                    "aes-256-cbc", "-passout", "pass:" + settings.getPrivateKeyPassword(), "-out",
+                                    settings.m_privateKey}));
         m_configuration->m_caCertificatePath = m_certificates.filePath("ca.pem");
     } else if (kind == "wpa-psk") {
         settings.setKeyMgmt("wpa-psk");

@@ -6,13 +6,13 @@
 #include "core/Logger.h"
 #include "server/CertificateHandler.h"
 #include "support/StandInCommands.h"
+#include "support/TemporaryHome.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -22,8 +22,7 @@ class TestCertificateHandler : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_home = nullptr;
-    QByteArray m_savedHome;
+    std::unique_ptr<TemporaryHome> m_home;
     std::unique_ptr<Logger> m_logger;
 
     QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
@@ -31,22 +30,17 @@ private:
     bool logged(const QString &line) const { return m_logger->getLines().contains(line); }
 
 private slots:
-    void initTestCase() { m_savedHome = qgetenv("HOME"); }
-
     void init()
     {
-        m_home = new QTemporaryDir;
+        m_home = std::make_unique<TemporaryHome>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toLocal8Bit());
         m_logger = std::make_unique<Logger>(m_home->filePath(QStringLiteral("test.log")));
     }
 
     void cleanup()
     {
         m_logger.reset();
-        qputenv("HOME", m_savedHome);
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     // The name is the request's only subject field, whatever characters it holds.

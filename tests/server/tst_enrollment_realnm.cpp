@@ -14,16 +14,14 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/settings/CheckSettings.h"
-#include "support/RealNmDevice.h"
 #include "support/LocalHttpServer.h"
+#include "support/RealNmDevice.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>

@@ -14,14 +14,16 @@
 #include "server/GenerateClientCert.h"
 #include "support/LocalHttpServer.h"
 #include "support/StandInCommands.h"
+#include "support/TemporaryHome.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -114,8 +116,7 @@ class TestGenerateClientCert : public QObject
 private:
     TestCa m_ca;
     LocalHttpServer m_server;
-    QTemporaryDir *m_home = nullptr;
-    QByteArray m_savedHome;
+    std::unique_ptr<TemporaryHome> m_home;
 
     QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
     QString enrollmentRequest(const QString &form = QStringLiteral("user=${USER_NAME}&csr=${CSR}")) const
@@ -135,22 +136,15 @@ private slots:
     {
         QVERIFY(m_ca.isValid());
         QVERIFY(m_server.start());
-        m_savedHome = qgetenv("HOME");
     }
 
     void init()
     {
-        m_home = new QTemporaryDir;
+        m_home = std::make_unique<TemporaryHome>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toLocal8Bit());
     }
 
-    void cleanup()
-    {
-        qputenv("HOME", m_savedHome);
-        delete m_home;
-        m_home = nullptr;
-    }
+    void cleanup() { m_home.reset(); }
 
     // The certificate the CA signed for the user, the encrypted key and the
     // DER form, where the connection writer finds them.

@@ -19,9 +19,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -37,15 +35,10 @@ namespace {
 const QString NmService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint Activated = 100;
 
-// The part of a log written since the given size.
-QByteArray logSince(const QString &path, qsizetype offset)
+// The supplicant's log from the given size on; the whole log from 0.
+QByteArray supplicantLog(qsizetype from = 0)
 {
-    return readFile(path).mid(offset);
-}
-
-qsizetype logSize(const QString &path)
-{
-    return readFile(path).size();
+    return readFile(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG")).mid(from);
 }
 
 // Every regular file below the directory.
@@ -154,9 +147,9 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text) && timer.elapsed() < WaitMs)
+        while (!supplicantLog(offset).contains(text) && timer.elapsed() < WaitMs)
             QTest::qWait(200);
-        return logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains(text);
+        return supplicantLog(offset).contains(text);
     }
 
     QString home() const { return m_dir.filePath(QStringLiteral("Zoë")); }
@@ -194,7 +187,7 @@ private slots:
     // network name, and the client authenticates.
     void rightPasswordGetsAddress()
     {
-        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = supplicantLog().size();
         QStringList log;
         const QString path = runWorker(RealNmDevice::env("BH_REALNM_CA_CERT"), RealNmDevice::env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
@@ -204,9 +197,8 @@ private slots:
         timer.start();
         while (RealNmDevice::state() != Activated && timer.elapsed() < WaitMs)
             QTest::qWait(200);
-        QVERIFY2(RealNmDevice::state() == Activated,
-                 logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
-        QVERIFY(logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY2(RealNmDevice::state() == Activated, supplicantLog(offset).right(3000).constData());
+        QVERIFY(supplicantLog(offset).contains("CTRL-EVENT-EAP-SUCCESS"));
         QVERIFY(QFileInfo::exists(home() + "/.certificates/" + NetworkName + "-CA.der"));
         QString address;
         while ((address = interfaceAddress()).isEmpty() && timer.elapsed() < WaitMs)
@@ -220,29 +212,29 @@ private slots:
     // password.
     void foreignCaRefused()
     {
-        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = supplicantLog().size();
         QStringList log;
         const QString path = runWorker(m_dir.filePath("foreign.pem"), RealNmDevice::env("BH_REALNM_EAP_PASSWORD"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QVERIFY2(waitForSupplicant(offset, "CTRL-EVENT-EAP-TLS-CERT-ERROR"),
-                 logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).right(3000).constData());
-        QVERIFY(!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+                 supplicantLog(offset).right(3000).constData());
+        QVERIFY(!supplicantLog(offset).contains("CTRL-EVENT-EAP-SUCCESS"));
         QVERIFY(RealNmDevice::state() != Activated);
     }
 
     // The authenticator refuses the wrong password.
     void wrongPasswordRefused()
     {
-        const qsizetype offset = logSize(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"));
+        const qsizetype offset = supplicantLog().size();
         QStringList log;
         const QString path = runWorker(RealNmDevice::env("BH_REALNM_CA_CERT"), QStringLiteral("not-the-password"), &log);
         QVERIFY2(!path.isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(activate(path));
 
         QVERIFY(waitForSupplicant(offset, "CTRL-EVENT-EAP-FAILURE"));
-        QVERIFY(!logSince(RealNmDevice::env("BH_REALNM_SUPPLICANT_LOG"), offset).contains("CTRL-EVENT-EAP-SUCCESS"));
+        QVERIFY(!supplicantLog(offset).contains("CTRL-EVENT-EAP-SUCCESS"));
         QVERIFY(RealNmDevice::state() != Activated);
     }
 

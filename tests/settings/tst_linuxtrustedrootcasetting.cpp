@@ -10,26 +10,21 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/LinuxTrustedRootCASetting.h"
+#include "support/TemporaryHome.h"
+#include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
 namespace {
-
-bool runOpenssl(const QStringList &arguments)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), arguments);
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
-           && openssl.exitCode() == 0;
-}
 
 // Every file below the directory, relative to it.
 QStringList filesBelow(const QString &directory)
@@ -90,8 +85,7 @@ private:
     QTemporaryDir m_certificates;
     QByteArray m_pem[2];
     QByteArray m_der[2];
-    QTemporaryDir *m_home = nullptr;
-    QByteArray m_savedHome;
+    std::unique_ptr<TemporaryHome> m_home;
     QByteArray m_savedPath;
 
     QString home() const { return m_home->path(); }
@@ -105,33 +99,29 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QString pem = m_certificates.filePath(QStringLiteral("ca%1.pem").arg(i));
             const QString der = m_certificates.filePath(QStringLiteral("ca%1.der").arg(i));
-            QVERIFY(runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                "-nodes", "-keyout", m_certificates.filePath(QStringLiteral("key%1").arg(i)),
-                                "-out", pem, "-subj", QStringLiteral("/CN=Test Root %1").arg(i), "-days", "2"}));
-            QVERIFY(runOpenssl({"x509", "-in", pem, "-outform", "DER", "-out", der}));
+            QVERIFY(TestCa::runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                        "-nodes", "-keyout", m_certificates.filePath(QStringLiteral("key%1").arg(i)),
+                                        "-out", pem, "-subj", QStringLiteral("/CN=Test Root %1").arg(i), "-days", "2"}));
+            QVERIFY(TestCa::runOpenssl({"x509", "-in", pem, "-outform", "DER", "-out", der}));
             m_pem[i] = readFile(pem).trimmed();
             m_der[i] = readFile(der);
             QVERIFY(!m_der[i].isEmpty());
         }
-        m_savedHome = qgetenv("HOME");
         m_savedPath = qgetenv("PATH");
     }
 
     void init()
     {
-        m_home = new QTemporaryDir;
+        m_home = std::make_unique<TemporaryHome>();
         QVERIFY(m_home->isValid());
-        qputenv("HOME", m_home->path().toLocal8Bit());
         QVERIFY(QDir::setCurrent(m_home->path()));
     }
 
     void cleanup()
     {
-        qputenv("HOME", m_savedHome);
         qputenv("PATH", m_savedPath);
         QDir::setCurrent(QDir::tempPath());
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void oneCaIsTrustedInDerForm()

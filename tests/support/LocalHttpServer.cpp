@@ -154,13 +154,12 @@ QList<QByteArray> LocalHttpServer::requests() const
 
 bool LocalHttpServer::waitForRequests(int count, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (requests().size() < count) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);
+}
+
+QByteArray LocalHttpServer::body(const QByteArray &request)
+{
+    return request.mid(request.indexOf("\r\n\r\n") + 4);
 }
 
 bool LocalHttpServer::makeCertificates(const QString &dir, Certificates *certificates)

@@ -83,6 +83,9 @@ public:
     QList<QByteArray> requests() const;
     // Waits (running the event loop) until at least count requests are in.
     bool waitForRequests(int count, int timeoutMs = 10000) const;
+    // The body of a recorded request: what follows the blank line after its
+    // headers.
+    static QByteArray body(const QByteArray &request);
 
     // Writes the test certificates into dir with openssl.
     static bool makeCertificates(const QString &dir, Certificates *certificates);

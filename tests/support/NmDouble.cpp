@@ -123,6 +123,12 @@ void NmDouble::setProperty(Service service, const QString &path, const QString &
                      __FILE__, __LINE__);
 }
 
+void NmDouble::setWirelessHardwareEnabled(bool enabled)
+{
+    setProperty(Service::Manager, QStringLiteral("/org/freedesktop/NetworkManager"),
+                QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("WirelessHardwareEnabled"), enabled);
+}
+
 QString NmDouble::addSavedConnection(Service service, const SettingsMap &settings)
 {
     qDBusRegisterMetaType<SettingsMap>();

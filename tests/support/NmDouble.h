@@ -50,6 +50,8 @@ public:
     static void setDeviceState(const QString &devicePath, uint newState, uint reason = 0);
     static void setProperty(Service service, const QString &path, const QString &interface, const QString &name,
                             const QVariant &value);
+    // The manager's WirelessHardwareEnabled: the machine's wireless switch.
+    static void setWirelessHardwareEnabled(bool enabled);
 
     // Stores a saved connection as if it had been added over D-Bus (no call is
     // logged) and returns its path; NewConnection is emitted.

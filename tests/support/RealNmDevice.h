@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestFiles.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -15,6 +17,13 @@ namespace RealNmDevice {
 inline QString env(const char *name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// How often the authenticator has logged the event (CTRL-EVENT-EAP-SUCCESS,
+// say) so far.
+inline int hostapdEvents(const char *event)
+{
+    return int(readFile(env("BH_REALNM_HOSTAPD_LOG")).count(event));
 }
 
 // The managed device's State property; 0 when it cannot be read.

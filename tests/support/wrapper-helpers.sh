@@ -1,5 +1,5 @@
 # Shell functions shared by the test wrappers of this folder (with-buses,
-# with-nm-double, with-real-nm) and tests/support/run-from-temp-copy.
+# with-nm-double, with-real-nm, with-desktop-session, run-from-temp-copy).
 # Sourced, not run.
 
 # end_processes PID...: ends the processes, the last one given first (a
@@ -28,6 +28,19 @@ end_command() {
     [ -n "$1" ] || return 0
     kill -TERM "$1" 2>/dev/null
     wait "$1" 2>/dev/null
+}
+
+# run_command COMMAND [ARGS...]: runs the wrapped command and returns its
+# status. It runs in the background with its pid in $child, so that a signal
+# to the wrapper is acted on at once and the clean-up can end the command
+# (end_command "$child"); $child is empty again once it has ended.
+run_command() {
+    "$@" &
+    child=$!
+    wait "$child"
+    local status=$?
+    child=
+    return $status
 }
 
 # wait_for TRIES COMMAND [ARGS...]: runs the command every 0.1 s until it

@@ -48,3 +48,11 @@ public:
     // The page ids made after page 0, in order.
     QList<int> pagesAfterStart() const { return madePages.mid(1); }
 };
+
+// A section's setting that the configuration page checks and lists on its fix
+// panel when it stays wrong: the wireless switch (40040) must be on.
+inline QByteArray hardwareSwitchSetting(const QByteArray &text, bool required)
+{
+    return "<setting id=\"40040\" is_required=\"" + QByteArray(required ? "true" : "false") + "\"><incorrect_text>"
+           + text + "</incorrect_text><required_value>1</required_value></setting>";
+}

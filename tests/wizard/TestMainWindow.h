@@ -6,13 +6,30 @@
 
 #include "core/Logger.h"
 #include "wizard/MainWindow.h"
+#include "wizard/PleaseWait.h"
 #include "wizard/pages/PageBase.h"
 
+#include <QApplication>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+// Every page id the wizard makes a page for: a window with these as stand-ins
+// runs none of its own pages.
+inline const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
+
+// The please-wait notices on show (the window shows one while a support file
+// or a log upload is under way).
+inline int visiblePleaseWaits()
+{
+    int count = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        count += qobject_cast<PleaseWait *>(window) && window->isVisible() ? 1 : 0;
+    return count;
+}
 
 class StandInPage : public PageBase
 {
@@ -74,6 +91,19 @@ public:
     using MainWindow::activeTabStyle;
     using MainWindow::inactiveTabStyle;
     using MainWindow::switchToPage;
+
+    // The arguments as the process would pass them, the program's name left out.
+    using MainWindow::parseArguments;
+    void parseArguments(const QStringList &arguments)
+    {
+        QList<QByteArray> bytes;
+        QList<char *> argv;
+        for (const QString &argument : arguments) {
+            bytes.append(argument.toLatin1());
+            argv.append(bytes.last().data());
+        }
+        parseArguments(int(argv.size()), argv.data());
+    }
 
     bool runningAsRoot() const override { return rootUser ? *rootUser : MainWindow::runningAsRoot(); }
 

@@ -11,7 +11,8 @@
 #include <QTest>
 
 
-WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir) : m_window(window), m_dir(screenshotDir)
+WizardDriver::WizardDriver(QMainWindow *window, const QString &screenshotDir, int firstNumber)
+    : m_window(window), m_dir(screenshotDir), m_firstNumber(firstNumber)
 {
     QDir().mkpath(m_dir);
     const auto *wizard = qobject_cast<MainWindow *>(window);
@@ -31,11 +32,11 @@ bool WizardDriver::waitForPanel(const QString &panel, int timeoutMs)
     return QTest::qWaitFor([&] { return currentPanel() == panel; }, timeoutMs);
 }
 
-QString WizardDriver::saveScreenshot(const QString &name)
+QString WizardDriver::saveScreenshot(const QString &name, QWidget *widget)
 {
-    const QString path =
-        QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(m_screenshots.size() + 1, 2, 10, QLatin1Char('0')).arg(name));
-    if (!m_window->grab().save(path))
+    const qsizetype number = m_firstNumber + m_screenshots.size();
+    const QString path = QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(name));
+    if (!(widget ? widget : m_window)->grab().save(path))
         return QString();
     m_screenshots.append(path);
     return path;
@@ -96,12 +97,13 @@ bool WizardDriver::walkConfigurationLoad(int timeoutMs)
     return true;
 }
 
-bool WizardDriver::chooseFirstEntry(const QString &listName)
+bool WizardDriver::chooseEntry(const QString &listName, int row)
 {
     auto *list = m_window->findChild<QListWidget *>(listName);
-    if (!list || list->count() == 0)
+    QListWidgetItem *entry = list ? list->item(row) : nullptr;
+    if (!entry)
         return false;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
     return true;
 }
 
@@ -113,10 +115,10 @@ bool WizardDriver::walkToCredentials()
         const QString panel = currentPanel();
         bool acted = false;
         if (panel == QLatin1String("networkselection_page")) {
-            acted = chooseFirstEntry(QStringLiteral("networkSelect")) && click(QStringLiteral("networkselect_continue"));
+            acted = chooseEntry(QStringLiteral("networkSelect"), 0) && click(QStringLiteral("networkselect_continue"));
             m_report.append(QStringLiteral("Page 1: chose the first network."));
         } else if (panel == QLatin1String("adapterselect_page")) {
-            acted = chooseFirstEntry(QStringLiteral("adapterSelectWidget")) &&
+            acted = chooseEntry(QStringLiteral("adapterSelectWidget"), 0) &&
                     click(QStringLiteral("adapterselect_continue"));
             m_report.append(QStringLiteral("Page 2: chose the first adapter."));
         } else if (panel == QLatin1String("message_page")) {

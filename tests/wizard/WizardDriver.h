@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QMainWindow;
+class QWidget;
 
 // Walks the wizard as a user would: looks at which panel of the main window
 // shows, answers message boxes, clicks buttons by their object names, and
@@ -18,21 +19,26 @@ class WizardDriver : public QObject
     Q_OBJECT
 
 public:
-    // Screenshots go to the folder, which is made when missing. Made before
+    // Screenshots go to the folder, which is made when missing, numbered from
+    // firstNumber on (a later walk's may follow an earlier one's). Made before
     // the wizard's event loop runs, the driver answers the root warning of a
     // window that sees root with Yes, so that the walk can go on.
-    WizardDriver(QMainWindow *window, const QString &screenshotDir);
+    WizardDriver(QMainWindow *window, const QString &screenshotDir, int firstNumber = 1);
 
     // The object name of the panel on show.
     QString currentPanel() const;
     // Waits (running the event loop) until the named panel shows; false
     // when it has not after timeoutMs.
     bool waitForPanel(const QString &panel, int timeoutMs);
-    // Saves the window as "NN-name.png" and returns the file's path.
-    QString saveScreenshot(const QString &name);
+    // Saves the window, or the widget given (a dialog, say), as "NN-name.png"
+    // and returns the file's path; empty when it could not be saved.
+    QString saveScreenshot(const QString &name, QWidget *widget = nullptr);
     // Clicks the push button of that object name; false when there is none
     // or it cannot be clicked.
     bool click(const QString &buttonName);
+    // Clicks the entry in that row of the list widget of that object name;
+    // false when there is none.
+    bool chooseEntry(const QString &listName, int row);
 
     MessageBoxAnswerer &boxes() { return m_boxes; }
     QStringList screenshots() const { return m_screenshots; }
@@ -56,11 +62,9 @@ public:
     bool walkToConnected(int timeoutMs = 120000);
 
 private:
-    // Clicks the first entry of the list widget; false when it has none.
-    bool chooseFirstEntry(const QString &listName);
-
     QMainWindow *m_window;
     QString m_dir;
+    int m_firstNumber;
     MessageBoxAnswerer m_boxes;
     QStringList m_screenshots;
     QStringList m_report;

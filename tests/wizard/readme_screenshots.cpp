@@ -14,6 +14,7 @@
 #include "config/DoubleDevices.h"
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
+#include "support/FixtureConfigs.h"
 #include "support/NmDouble.h"
 #include "wizard/AboutDialog.h"
 #include "wizard/Helpdesk.h"
@@ -23,8 +24,6 @@
 #include "wizard/PleaseWait.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,11 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-void chooseRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
 
 // The next panel shows, or the walk ends with a message.
 bool expect(WizardDriver &driver, const char *panel)
@@ -57,10 +51,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir dir;
-    QFile config(QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml"));
-    if (!config.open(QIODevice::WriteOnly) || config.write(PagesConfig::text().toUtf8()) <= 0)
+    if (!FixtureConfigs::writeBesideProgram(PagesConfig::text()))
         return 1;
-    config.close();
     DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
 
     TestMainWindow window(dir.filePath(QStringLiteral("wizard.log")), {5, 6});
@@ -72,12 +64,12 @@ int main(int argc, char **argv)
     if (!driver.waitForPanel(QStringLiteral("networkselection_page"), 30000))
         return 1;
 
-    chooseRow(ui->networkSelect, 0);
+    driver.chooseEntry(QStringLiteral("networkSelect"), 0);
     driver.saveScreenshot(QStringLiteral("page-1"));
     driver.click(QStringLiteral("networkselect_continue"));
     if (!expect(driver, "adapterselect_page"))
         return 1;
-    chooseRow(ui->adapterSelectWidget, 0);
+    driver.chooseEntry(QStringLiteral("adapterSelectWidget"), 0);
     driver.saveScreenshot(QStringLiteral("page-2"));
     driver.click(QStringLiteral("adapterselect_continue"));
     if (!expect(driver, "message_page"))
@@ -103,7 +95,7 @@ int main(int argc, char **argv)
     driver.saveScreenshot(QStringLiteral("page-8"));
 
     window.switchToPage(1);
-    chooseRow(ui->networkSelect, 2);
+    driver.chooseEntry(QStringLiteral("networkSelect"), 2);
     driver.click(QStringLiteral("networkselect_continue"));
     if (!expect(driver, "configNotFoundPage"))
         return 1;
@@ -135,14 +127,11 @@ int main(int argc, char **argv)
         const char *name;
     } dialogs[] = {{&log, "log-dialog"},          {&about, "about-dialog"}, {&helpdesk, "helpdesk-dialog"},
                    {&comment, "log-upload-dialog"}, {&notice, "please-wait"}};
-    int number = int(driver.screenshots().size());
     for (const auto &entry : dialogs) {
         entry.dialog->show();
         QTest::qWait(50);
-        const QString path = QDir(QString::fromLocal8Bit(argv[1]))
-                                 .filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0'))
-                                               .arg(QLatin1String(entry.name)));
-        if (!entry.dialog->grab().save(path))
+        const QString path = driver.saveScreenshot(QLatin1String(entry.name), entry.dialog);
+        if (path.isEmpty())
             return 1;
         entry.dialog->hide();
         printf("%s\n", qPrintable(path));

@@ -12,8 +12,6 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,19 +30,6 @@ QByteArray document(const QByteArray &validationUrl, const QByteArray &sections,
            + "<section id=\"1\"><setting id=\"40043\"><additional_value>Campus Wired</additional_value></setting>"
              "</section></sections></profile></profiles></network_item></network_items><options>"
            + options + "</options></network></content><checksum>0</checksum></contents>";
-}
-
-QByteArray hardwareSwitch(const QByteArray &text, bool required)
-{
-    return "<setting id=\"40040\" is_required=\"" + QByteArray(required ? "true" : "false") + "\"><incorrect_text>"
-           + text + "</incorrect_text><required_value>1</required_value></setting>";
-}
-
-void setHardwareSwitch(bool on)
-{
-    NmDouble::setProperty(NmDouble::Service::Manager, QStringLiteral("/org/freedesktop/NetworkManager"),
-                          QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("WirelessHardwareEnabled"),
-                          on);
 }
 
 QString addDevice(RoadWindow &window, const QString &name)
@@ -70,9 +55,9 @@ bool mainRoad(WizardDriver &driver, RoadWindow &window, const QString &configPat
     LocalHttpServer server;
     if (!server.start())
         return fail("No validation server.");
-    setHardwareSwitch(false);
-    const QByteArray sections = "<section id=\"0\">" + hardwareSwitch("The wireless switch must be on.", true)
-                                + hardwareSwitch("Optional: turn the wireless switch on as well.", false)
+    NmDouble::setWirelessHardwareEnabled(false);
+    const QByteArray sections = "<section id=\"0\">" + hardwareSwitchSetting("The wireless switch must be on.", true)
+                                + hardwareSwitchSetting("Optional: turn the wireless switch on as well.", false)
                                 + "</section>";
     if (!window.start(configPath, document(server.url(QStringLiteral("/check")).toUtf8(), sections, QByteArray()),
                       QString(), QStringLiteral("1")))
@@ -85,7 +70,7 @@ bool mainRoad(WizardDriver &driver, RoadWindow &window, const QString &configPat
         return fail("No fix panel.");
     driver.saveScreenshot(QStringLiteral("panel-10-fix"));
 
-    setHardwareSwitch(true);
+    NmDouble::setWirelessHardwareEnabled(true);
     driver.click(QStringLiteral("manualFix_refresh"));
     if (!driver.waitForPanel(QStringLiteral("authenticate_page"), 10000))
         return fail("No authentication page.");
@@ -137,15 +122,10 @@ int main(int argc, char **argv)
     }
     {
         RoadWindow window(dir.filePath(QStringLiteral("failed.log")));
-        // A driver numbers its own shots: this one's goes after the first walk's.
-        WizardDriver driver(&window, dir.filePath(QStringLiteral("shots")));
-        if (!failurePanel(driver, window, dir.filePath(QStringLiteral("failed.xml"))))
+        WizardDriver driver(&window, output, int(shots.size()) + 1);
+        if (!failurePanel(driver, window, dir.filePath(QStringLiteral("failed.xml"))) || driver.screenshots().isEmpty())
             return 1;
-        const QString target = QDir(output).filePath(QStringLiteral("%1-panel-11-failed.png").arg(shots.size() + 1, 2, 10, QLatin1Char('0')));
-        QFile::remove(target);
-        if (!QFile::rename(driver.screenshots().value(0), target))
-            return 1;
-        shots += target;
+        shots += driver.screenshots();
     }
     for (const QString &path : std::as_const(shots))
         printf("%s\n", qPrintable(path));

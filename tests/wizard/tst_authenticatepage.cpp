@@ -45,10 +45,10 @@ QByteArray document(const Network &network, const QByteArray &server = QByteArra
 // the session names as the one to activate.
 QString addDeviceWithConnection(RoadWindow &window, const QString &name, const QString &interfaceName)
 {
-    const QString device = NmDouble::addEthernetDevice(name, interfaceName, NmDouble::isOlderGeneration() ? 3 : 30);
+    const bool older = NmDouble::isOlderGeneration();
+    const QString device = NmDouble::addEthernetDevice(name, interfaceName, older ? 3 : 30);
     NmDouble::SettingsMap settings;
     settings["connection"] = {{"id", "Campus"}, {"type", "802-3-ethernet"}, {"uuid", name + "-uuid"}};
-    const bool older = NmDouble::isOlderGeneration();
     const QString connection = NmDouble::addSavedConnection(older ? Service::UserSettings : Service::Manager, settings);
     window.configuration()->setNewConnectionPath(connection);
     window.configuration()->m_connectionUuid = name + QStringLiteral("-uuid");
@@ -76,11 +76,10 @@ class TestAuthenticatePage : public QObject
 
     // A wired device that the page activates, authenticates and that ends
     // with an address (on "lo").
-    static bool driveToAddress(const QString &device)
+    static void driveToAddress(const QString &device)
     {
         NmDouble::setDeviceState(device, 50);
         NmDouble::setDeviceState(device, 70);
-        return true;
     }
 
 private slots:

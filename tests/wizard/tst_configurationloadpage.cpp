@@ -7,7 +7,7 @@
 #include "config/DoubleDevices.h"
 #include "core/OsReleaseInfo.h"
 #include "core/config/Configuration.h"
-#include "support/ConfigSigner.h"
+#include "support/FixtureConfigs.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
@@ -25,36 +25,13 @@ namespace {
 const QSet<int> LaterPages = {1, 2, 3, 4, 5, 6, 8};
 const char *const DeclineChild = "--decline-modified-configuration";
 
-QString configPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml");
-}
-
-QString fixtureText(const QString &name)
-{
-    return QString::fromUtf8(
-        readFile(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/") + name + QStringLiteral("/network_config.xml")));
-}
-
-// fixture: a folder of tests/fixtures/configs, empty for no file at all.
-// edit: "tamper" changes the content after signing; "swap-hidden" makes the
-// hidden network (with preset credentials) the visible one.
+// fixture: a folder of tests/fixtures/configs, empty for no file at all;
+// edit: see FixtureConfigs::edited.
 bool writeConfig(const QString &fixture, const QString &edit)
 {
-    QFile::remove(configPath());
-    if (fixture.isEmpty())
-        return true;
-    QString text = fixtureText(fixture);
-    if (edit == QLatin1String("tamper")) {
-        text.replace(QStringLiteral("Secure wireless"), QStringLiteral("Tampered wireless"));
-    } else if (edit == QLatin1String("swap-hidden")) {
-        text.replace(QStringLiteral("is_hidden=\"false\""), QStringLiteral("is_hidden=\"was-visible\""));
-        text.replace(QStringLiteral("is_hidden=\"true\""), QStringLiteral("is_hidden=\"false\""));
-        text.replace(QStringLiteral("is_hidden=\"was-visible\""), QStringLiteral("is_hidden=\"true\""));
-        text = signConfiguration(text);
-    }
-    QFile file(configPath());
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+    QFile::remove(FixtureConfigs::besideProgram());
+    return fixture.isEmpty()
+           || FixtureConfigs::writeBesideProgram(FixtureConfigs::edited(FixtureConfigs::text(fixture), edit));
 }
 
 // The machine's release as the window reads it: files in the directory.
@@ -104,7 +81,7 @@ class TestConfigurationLoadPage : public QObject
     }
 
 private slots:
-    void cleanup() { QFile::remove(configPath()); }
+    void cleanup() { QFile::remove(FixtureConfigs::besideProgram()); }
 
     void routes_data()
     {
@@ -173,13 +150,7 @@ private slots:
         const QString log = newLogPath();
         TestMainWindow window(log, LaterPages);
         window.setReleaseFiles(releaseFiles(m_dir.path()));
-        QList<QByteArray> bytes;
-        QList<char *> argv;
-        for (const QString &argument : std::as_const(arguments)) {
-            bytes.append(argument.toLatin1());
-            argv.append(bytes.last().data());
-        }
-        window.parseArguments(int(argv.size()), argv.data());
+        window.parseArguments(arguments);
         runPageZero(window);
 
         QCOMPARE(window.currentPageId(), 5);

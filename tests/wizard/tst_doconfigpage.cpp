@@ -17,8 +17,6 @@
 
 namespace {
 
-using Service = NmDouble::Service;
-
 struct Item
 {
     QByteArray attributes;     // of <network_item>
@@ -46,19 +44,6 @@ QByteArray document(const QList<Item> &items, const QByteArray &options = QByteA
     return "<?xml version=\"1.0\"?><contents><content><network><name>N</name><server_address>" + server
            + "</server_address><network_items>" + body + "</network_items><options>" + options
            + "</options></network></content><checksum>0</checksum></contents>";
-}
-
-QByteArray hardwareSwitchSetting(const QByteArray &text, bool required)
-{
-    return "<setting id=\"40040\" is_required=\"" + QByteArray(required ? "true" : "false")
-           + "\"><incorrect_text>" + text + "</incorrect_text><required_value>1</required_value></setting>";
-}
-
-void setHardwareSwitch(bool on)
-{
-    NmDouble::setProperty(Service::Manager, QStringLiteral("/org/freedesktop/NetworkManager"),
-                          QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("WirelessHardwareEnabled"),
-                          on);
 }
 
 bool sameIcon(const QIcon &icon, const char *resource)
@@ -97,7 +82,7 @@ private slots:
     // offered; Refresh checks again and, with nothing wrong, the page goes on.
     void fixPanelRowsThenRefresh()
     {
-        setHardwareSwitch(false);
+        NmDouble::setWirelessHardwareEnabled(false);
         Item item;
         item.attributes = "migration_behavior=\"0\" completion_behavior=\"3\"";
         item.body = "<endpoint_url>http://portal.test/welcome</endpoint_url>";
@@ -125,7 +110,7 @@ private slots:
         }
         QCOMPARE(ui->toFixTable->columnWidth(0), 30);
 
-        setHardwareSwitch(true);
+        NmDouble::setWirelessHardwareEnabled(true);
         QTest::mouseClick(ui->manualFix_refresh, Qt::LeftButton);
         QVERIFY(waitForLeaving(window));
         // Completion 3 closes the wizard after opening the end point.

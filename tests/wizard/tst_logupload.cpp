@@ -20,8 +20,6 @@
 
 namespace {
 
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
-
 // Answers the comment dialog as a user would: types the comment, then OK or Cancel.
 class CommentAnswerer : public QObject
 {
@@ -58,19 +56,6 @@ private:
     QString m_comment;
     QDialogButtonBox::StandardButton m_button;
 };
-
-int visiblePleaseWaits()
-{
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += qobject_cast<PleaseWait *>(window) && window->isVisible() ? 1 : 0;
-    return count;
-}
-
-QByteArray body(const QByteArray &request)
-{
-    return request.mid(request.indexOf("\r\n\r\n") + 4);
-}
 
 } // namespace
 
@@ -119,10 +104,11 @@ private slots:
 
         QCOMPARE(m_server.requests().size(), before + 1);
         const QByteArray request = m_server.requests().last();
+        const QByteArray body = LocalHttpServer::body(request);
         QVERIFY(request.startsWith("POST /bh/upload.php HTTP/1.1\r\n"));
         const QByteArray twice = QUrl::toPercentEncoding(QString::fromLatin1(QUrl::toPercentEncoding(comment)));
-        QVERIFY2(body(request).contains("%3CCm%3E" + twice + "%3C%2FCm%3E"), body(request).constData());
-        const QString message = QString::fromUtf8(QByteArray::fromPercentEncoding(body(request).mid(8)));
+        QVERIFY2(body.contains("%3CCm%3E" + twice + "%3C%2FCm%3E"), body.constData());
+        const QString message = QString::fromUtf8(QByteArray::fromPercentEncoding(body.mid(8)));
         QVERIFY(message.contains(QStringLiteral("sid=\"LIC-7\"")));
         QVERIFY(message.contains(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("a line of the log")))));
         QVERIFY(window->logger()->getLines().contains(QStringLiteral("Attempting to upload the log...")));

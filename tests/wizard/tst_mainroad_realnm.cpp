@@ -9,13 +9,13 @@
 #include "WizardDriver.h"
 
 #include "support/ConfigSigner.h"
+#include "support/FixtureConfigs.h"
 #include "support/LocalHttpServer.h"
-#include "support/MessageBoxAnswerer.h"
+#include "support/RealNmDevice.h"
 #include "support/StandInCommands.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -23,19 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QString env(const char *name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
-int count(const QByteArray &text, const char *what)
-{
-    return text.count(what);
-}
-
-} // namespace
+using RealNmDevice::env;
+using RealNmDevice::hostapdEvents;
 
 class TestMainRoadRealNm : public QObject
 {
@@ -70,9 +59,7 @@ class TestMainRoadRealNm : public QObject
     {
         QString xml = QString::fromUtf8(document("http://192.0.2.1/connected.html", "20"));
         xml.remove(QRegularExpression(QStringLiteral("\\s*<condition key=\"(OS|VERSION)\"[^>]*>[^<]*</condition>")));
-        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml"));
-        return !xml.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-               file.write(signConfiguration(xml).toUtf8()) > 0;
+        return !xml.isEmpty() && FixtureConfigs::writeBesideProgram(signConfiguration(xml));
     }
 
     bool startRoad(RoadWindow &window, const QByteArray &validationUrl, const QString &password,
@@ -100,7 +87,7 @@ class TestMainRoadRealNm : public QObject
         const QByteArray wanted = "<SessionUpdate status=\"" + QByteArray::number(status) + "\"/>";
         int uploads = 0;
         for (const QByteArray &request : m_server.requests()) {
-            const QByteArray field = request.mid(request.indexOf("\r\n\r\n") + 4);
+            const QByteArray field = LocalHttpServer::body(request);
             const QByteArray message = QByteArray::fromPercentEncoding(QByteArray(field).replace('+', ' '));
             uploads += request.startsWith("POST /upload/post.php") && message.contains(wanted) ? 1 : 0;
         }
@@ -127,7 +114,7 @@ private slots:
     // the credentials page's status and the success.
     void success()
     {
-        const int successes = count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS");
+        const int successes = hostapdEvents("CTRL-EVENT-EAP-SUCCESS");
         QVERIFY(writeSignedConfiguration());
         // Before enrolling, the machine reaches the enrollment server by an
         // address of its own outside the DHCP range (NetworkManager drops it
@@ -154,7 +141,7 @@ private slots:
         password->setText(env("BH_REALNM_EAP_PASSWORD"));
         QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
 
-        QVERIFY(count(readFile(env("BH_REALNM_HOSTAPD_LOG")), "CTRL-EVENT-EAP-SUCCESS") > successes);
+        QVERIFY(hostapdEvents("CTRL-EVENT-EAP-SUCCESS") > successes);
         auto *address = window.findChild<QLabel *>(QStringLiteral("ip_addr_state"));
         QVERIFY(address);
         QVERIFY2(QRegularExpression(QStringLiteral("^Your IP address is 192\\.0\\.2\\.1\\d\\d\\.$"))

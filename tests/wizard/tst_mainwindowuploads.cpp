@@ -18,7 +18,6 @@
 
 namespace {
 
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
 const QString ServerAddress = QStringLiteral("http://127.0.0.1/upload/post.php");
 constexpr int SendInitialData = 2;
 constexpr int SendStatus = 4;
@@ -50,7 +49,7 @@ protected:
 // inside the posted form field.
 QString describe(const QByteArray &request)
 {
-    const QByteArray field = request.mid(request.indexOf("\r\n\r\n") + 4);
+    const QByteArray field = LocalHttpServer::body(request);
     const QString message = QString::fromUtf8(QByteArray::fromPercentEncoding(field.mid(int(qstrlen("xmlData=")))));
     if (message.contains("<Session>"))
         return QStringLiteral("initial data");

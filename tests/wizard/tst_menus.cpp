@@ -14,7 +14,6 @@
 #include "wizard/Helpdesk.h"
 #include "wizard/LogDialog.h"
 #include "wizard/MainWindowForm.h"
-#include "wizard/PleaseWait.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -26,20 +25,6 @@
 
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
-
-int visiblePleaseWaits()
-{
-    int count = 0;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        count += qobject_cast<PleaseWait *>(window) && window->isVisible() ? 1 : 0;
-    return count;
-}
-
-} // namespace
 
 class TestMenus : public QObject
 {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
-
 // A stand-in page 0, and no page object for page 6.
 class WindowWithoutPageSix : public TestMainWindow
 {

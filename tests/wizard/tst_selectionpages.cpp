@@ -9,6 +9,7 @@
 
 #include "config/DoubleDevices.h"
 #include "core/config/Configuration.h"
+#include "support/FixtureConfigs.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
@@ -250,13 +251,7 @@ private slots:
         DoubleDevices::replace(devices);
         const QString log = newLogPath();
         TestMainWindow window(log, StandIns);
-        QList<QByteArray> bytes;
-        QList<char *> argv;
-        for (const QString &argument : std::as_const(arguments)) {
-            bytes.append(argument.toLatin1());
-            argv.append(bytes.last().data());
-        }
-        window.parseArguments(int(argv.size()), argv.data());
+        window.parseArguments(arguments);
         startOn(window, 1);
         Ui::MainWindow *ui = window.form();
         Configuration *config = window.configuration();
@@ -334,10 +329,7 @@ private slots:
     // the credentials, back again, then on to page 8 after a stand-in page 5.
     void walkFromPageZero()
     {
-        QFile config(QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml"));
-        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write(PagesConfig::text().toUtf8());
-        config.close();
+        QVERIFY(FixtureConfigs::writeBesideProgram(PagesConfig::text()));
         DoubleDevices::replace(QStringLiteral("wifi down, wifi down"));
 
         TestMainWindow window(newLogPath(), {5, 6});

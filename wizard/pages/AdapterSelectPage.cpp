@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
+#include "core/config/InterfaceChooser.h"
 #include "core/config/RoutingRule.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
@@ -40,22 +41,18 @@ void AdapterSelectPage::activate(bool backEnabled)
     if (!backEnabled)
         log(QStringLiteral("adapter select is the first window.  No back button provided."));
 
-    NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
-    const bool wired = item.hasProfileForType(Wired);
-    const bool wireless = item.hasProfileForType(Wireless);
-    if (!wired && !wireless) {
+    const int kinds = InterfaceChooser(m_parser, m_config, m_logger).getAcceptedKinds();
+    if (kinds == 0) {
         m_nextPage = RoutingRule::BadConfigurationPage;
         emit done();
         return;
     }
-    const QString kind = wired && wireless ? WiredAndWireless : wireless ? Wireless : Wired;
-    m_ui->adapterSelectWidget->addItems(buildAdapterList(kind));
+    m_ui->adapterSelectWidget->addItems(buildAdapterList(QString::number(kinds)));
 }
 
 // Wired devices first, then wireless ones, each in NetworkManager's order.
 QStringList AdapterSelectPage::buildAdapterList(const QString &kind)
 {
-    m_interfaceNames.clear();
     const bool all = kind == WiredAndWireless;
     const QStringList wiredNames = all || kind == Wired ? m_config->getInterfaceNames(Wired) : QStringList();
     const QStringList wirelessNames = all || kind == Wireless ? m_config->getInterfaceNames(Wireless) : QStringList();
@@ -88,7 +85,7 @@ void AdapterSelectPage::adapterContinueClicked()
 
     const QString name = m_interfaceNames[row];
     m_config->selectInterface(name);
-    PresetCredentials::copyFromNetwork(m_parser->getNetworkItem(m_config->getNetworkIndex()), m_config, m_logger);
+    PresetCredentials::copyFromNetwork(chosenNetwork(), m_config, m_logger);
 
     m_nextPage = RoutingRule::nextPageForInterface(m_parser, m_config, m_logger);
     // Show all lists devices of kinds the network has no profile for.

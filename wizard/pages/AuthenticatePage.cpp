@@ -5,6 +5,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/RoutingRule.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NMManager09.h"
@@ -14,11 +15,10 @@
 #include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
 #include "server/RemoteUpload.h"
+#include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
-#include "wizard/WorkerRegister.h"
 #include "wizard/pages/NetworkCompletion.h"
-#include "wizard/pages/WorkerHandOver.h"
 
 #include <QDBusConnection>
 #include <QDBusReply>
@@ -28,17 +28,8 @@
 
 namespace {
 
-constexpr int ValidatePanel = 7;
-constexpr int AttemptFailedPanel = 11;
-constexpr int ValidationFailedPanel = 12;
-constexpr int CredentialsPage = 4;
-
-// The process ends with this status when the device goes away.
-constexpr int InterfaceGoneStatus = 255;
 // The enrollment server's status for a failed validation.
 constexpr int ValidationFailedStatus = 99100;
-// Bit of the network's enable_remote_upload that asks for status messages.
-constexpr int StatusMessagesBit = 4;
 
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
@@ -93,9 +84,7 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
     connect(m_ui->skip_button, &QPushButton::clicked, this, &AuthenticatePage::skipValidationClicked);
     connect(m_ui->validate_retry_button, &QPushButton::clicked, this, &AuthenticatePage::retryValidationClicked);
 
-    const int showPreCreds =
-        m_parser->getNetworkItem(m_config->getNetworkIndex()).getProfile(m_config->getProfileIndex()).getShowPreCreds();
-    const bool offerCredentials = !m_config->m_usesPsk && showPreCreds == 1;
+    const bool offerCredentials = offersCredentialChange();
     m_ui->change_creds->setVisible(offerCredentials);
     m_ui->change_upw_link->setVisible(offerCredentials);
 
@@ -119,10 +108,8 @@ AuthenticatePage::~AuthenticatePage()
     delete m_upload;
     if (m_validationRequest)
         m_validationRequest->deleteLater();
-    if (m_scriptThread) {
-        disconnect(m_scriptThread, nullptr, this, nullptr);
-        handOverWorker(m_workers, m_scriptThread);
-    }
+    if (m_scriptThread)
+        handOverWorker(m_scriptThread);
 }
 
 void AuthenticatePage::activate(bool)
@@ -218,16 +205,16 @@ bool AuthenticatePage::activateOnNewerGeneration()
         m_ui->failure_label->setText(QStringLiteral("Failed to create the configuration for this network."));
         m_ui->change_upw_link->hide();
         m_ui->failed_retry_button->hide();
-        m_ui->processStack->setCurrentIndex(AttemptFailedPanel);
+        m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
         return false;
     }
 
+    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
     for (int failures = 0; failures <= MaxActivationFailures;) {
         const QString connection = m_config->getNewConnectionPath();
         const QString device = m_config->getDevicePath();
         log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
         log(QStringLiteral("Using device : ") + device);
-        NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
         const QDBusMessage reply = manager.call(QStringLiteral("ActivateConnection"),
                                                 QVariant::fromValue(QDBusObjectPath(connection)),
                                                 QVariant::fromValue(QDBusObjectPath(device)),
@@ -287,7 +274,7 @@ void AuthenticatePage::stateChanged(uint newState)
                                              "configure is no longer available.  Please correct this and re-run "
                                              "the program."),
                               QMessageBox::Ok);
-        endProcess(InterfaceGoneStatus);
+        endProcess(ExitStatus::InterfaceGone);
     }
     log(QStringLiteral("State changed to : ") + stateName(newState) + QStringLiteral("  (")
         + QString::number(newState) + QStringLiteral(")"));
@@ -300,7 +287,7 @@ void AuthenticatePage::stateChanged(uint newState)
             m_phase = Authenticating;
         } else if (isConfiguringState(newState)) {
             log(QStringLiteral("Moving to need_ipaddr"));
-            m_ui->processStack->setCurrentIndex(ValidatePanel);
+            m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
             enterAddressStage();
         }
         break;
@@ -432,10 +419,14 @@ void AuthenticatePage::showFailurePanel(const QString &text)
 {
     m_ui->failure_label->setText(text);
     m_ui->failed_retry_button->show();
-    const int showPreCreds =
-        m_parser->getNetworkItem(m_config->getNetworkIndex()).getProfile(m_config->getProfileIndex()).getShowPreCreds();
-    m_ui->change_upw_link->setVisible(!m_config->m_usesPsk && showPreCreds == 1);
-    m_ui->processStack->setCurrentIndex(AttemptFailedPanel);
+    m_ui->change_upw_link->setVisible(offersCredentialChange());
+    m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
+}
+
+// A network with a pre-shared key has no credentials to change.
+bool AuthenticatePage::offersCredentialChange() const
+{
+    return !m_config->m_usesPsk && chosenProfile().getShowPreCreds() == 1;
 }
 
 // A configured document option, expanded; the fixed text as it stands.
@@ -458,7 +449,7 @@ void AuthenticatePage::showValidateStep()
 {
     resetStepFrames();
     m_ui->validate_connectivity_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
-    m_ui->processStack->setCurrentIndex(ValidatePanel);
+    m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
     const QPixmap check(QString::fromLatin1(CheckImage));
     m_ui->welcome_icon->setPixmap(check);
     m_ui->configure_icon->setPixmap(check);
@@ -480,7 +471,7 @@ void AuthenticatePage::changeCredentialsClicked()
 {
     log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
     m_config->m_updateCredentialsOnly = true;
-    finish(CredentialsPage);
+    finish(RoutingRule::CredentialsPage);
 }
 
 // Address obtained: script, validation, completion
@@ -489,19 +480,15 @@ void AuthenticatePage::addressObtained()
 {
     m_active = false;
     cancelTimeout();
-    const QString script = m_parser->getNetworkItem(m_config->getNetworkIndex())
-                               .getProfile(m_config->getProfileIndex())
-                               .getPostTransitionScript();
+    const QString script = chosenProfile().getPostTransitionScript();
     if (script.isEmpty()) {
         afterScript();
         return;
     }
     m_scriptThread = new ThreadRunScript(m_logger, script, 1);
-    if (m_workers)
-        m_workers->add(m_scriptThread);
     m_ui->authentication_status->setText(QStringLiteral("Running post configuration script."));
     connect(m_scriptThread, &QThread::finished, this, &AuthenticatePage::threadScriptDone);
-    m_scriptThread->start(QThread::InheritPriority);
+    startWorker(m_scriptThread, QThread::InheritPriority);
 }
 
 void AuthenticatePage::threadScriptDone()
@@ -515,7 +502,7 @@ void AuthenticatePage::threadScriptDone()
 
 void AuthenticatePage::afterScript()
 {
-    const QString url = m_parser->getNetworkItem(m_config->getNetworkIndex()).getValidationUrl();
+    const QString url = chosenNetwork().getValidationUrl();
     if (!url.isEmpty() && url != QLatin1String("http://")) {
         startValidation();
         return;
@@ -525,7 +512,7 @@ void AuthenticatePage::afterScript()
 
 void AuthenticatePage::startValidation()
 {
-    const QString url = m_parser->getNetworkItem(m_config->getNetworkIndex()).getValidationUrl();
+    const QString url = chosenNetwork().getValidationUrl();
     log(QStringLiteral("Checking URL at '") + url + QStringLiteral("'"));
     if (m_validationRequest)
         m_validationRequest->deleteLater();
@@ -541,11 +528,11 @@ void AuthenticatePage::pageDone()
     const QString answer = m_validationRequest->getResult();
     m_validationRequest->deleteLater();
     m_validationRequest = nullptr;
-    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const NetworkItem item = chosenNetwork();
 
     if (status != 200) {
         log(QStringLiteral("Didn't get a 200 status back from the web server!"));
-        if (item.getEnableRemoteUpload() & StatusMessagesBit) {
+        if (item.getEnableRemoteUpload() & MainWindow::UploadStatusMessages) {
             log(QStringLiteral("Uploading session state as authenticated!"));
             sendValidationFailure();
         }
@@ -580,7 +567,7 @@ void AuthenticatePage::showValidationFailed()
     MapVariables variables(m_config, m_parser, m_logger);
     m_ui->connectivity_check_failed->setText(
         variables.map(option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
-    m_ui->processStack->setCurrentIndex(ValidationFailedPanel);
+    m_ui->processStack->setCurrentIndex(MainWindow::ValidationFailedPanel);
 }
 
 // Sent and not waited for; the upload object goes with the page.
@@ -608,7 +595,7 @@ void AuthenticatePage::skipValidationClicked()
 
 void AuthenticatePage::complete()
 {
-    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const NetworkItem item = chosenNetwork();
     NetworkCompletion::openEndpoint(m_logger, item);
     finish(NetworkCompletion::nextPage(item.getCompletionBehavior(), m_parser, m_config, m_logger));
 }

@@ -59,6 +59,7 @@ private:
     void cancelTimeout();
     void addressTimedOut();
     void showFailurePanel(const QString &text);
+    bool offersCredentialChange() const;
     void resetStepFrames();
     void showValidateStep();
     QString expandedOption(const char *id, const QString &fallback);

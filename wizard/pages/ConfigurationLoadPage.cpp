@@ -5,7 +5,6 @@
 #include "core/config/ThreadLoadConfig.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/ProcessExit.h"
-#include "wizard/WorkerRegister.h"
 #include "wizard/pages/PresetCredentials.h"
 
 #include <QMessageBox>
@@ -18,25 +17,17 @@ ConfigurationLoadPage::ConfigurationLoadPage(Ui::MainWindow *ui, Logger *logger,
     connect(m_loadThread, &QThread::finished, this, &ConfigurationLoadPage::threadParseDone);
 }
 
+// The page may go while the worker still runs (Start Over, closing the window
+// during the load): deleting a running thread would abort.
 ConfigurationLoadPage::~ConfigurationLoadPage()
 {
-    disconnect(m_loadThread, nullptr, this, nullptr);
-    // The page may go while the worker still runs (Start Over, closing the
-    // window during the load): deleting a running thread would abort.
-    if (m_workers) {
-        m_workers->release(m_loadThread);
-    } else {
-        m_loadThread->wait();
-        delete m_loadThread;
-    }
+    handOverWorker(m_loadThread);
 }
 
 void ConfigurationLoadPage::activate(bool)
 {
     log(QStringLiteral("Starting configuration parse thread."));
-    if (m_workers)
-        m_workers->add(m_loadThread);
-    m_loadThread->start(QThread::LowPriority);
+    startWorker(m_loadThread, QThread::LowPriority);
 }
 
 void ConfigurationLoadPage::threadParseDone()
@@ -73,7 +64,6 @@ int ConfigurationLoadPage::nextPageForResult()
     // A network the worker selected on its own gets its preset credentials as
     // if the user had picked it from the list.
     if (next != RoutingRule::NetworkListPage && m_config->getNetworkIndex() >= 0)
-        PresetCredentials::copyFromNetwork(m_parser->getNetworkItem(m_config->getNetworkIndex()), m_config,
-                                           m_logger);
+        PresetCredentials::copyFromNetwork(chosenNetwork(), m_config, m_logger);
     return next;
 }

@@ -11,7 +11,7 @@ ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *
                              NetworkManager *networkManager)
     : PageBase(Id, ui, logger, config, parser, networkManager)
 {
-    const int completion = m_parser->getNetworkItem(m_config->getNetworkIndex()).getCompletionBehavior();
+    const int completion = chosenNetwork().getCompletionBehavior();
     log(QStringLiteral("Completion behavior = ") + QString::number(completion));
     // The status upload the main window has just started may finish first.
     if (completion == ExitOnArrival)
@@ -31,7 +31,7 @@ ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *
     if (!m_config->m_migrate)
         m_ui->connectionStateText->setText(QStringLiteral("You are now configured."));
 
-    if (completion <= 1) {
+    if (completion <= NetworkCompletion::ShowConnected) {
         NetworkManager networkManager(m_logger);
         m_ui->ip_addr_state->setText(QStringLiteral("Your IP address is ") +
                                      networkManager.getIp4AddressString(m_config->getDevicePath()) +

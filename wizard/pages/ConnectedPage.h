@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wizard/pages/NetworkCompletion.h"
 #include "wizard/pages/PageBase.h"
 
 // Page 8, the last one: whether the run ended connected and validated, with a
@@ -13,7 +14,7 @@ class ConnectedPage : public PageBase
 public:
     static constexpr int Id = 8;
     // The completion behaviour that ends the program here.
-    static constexpr int ExitOnArrival = 2;
+    static constexpr int ExitOnArrival = NetworkCompletion::ExitAtConnected;
 
     ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                   NetworkManager *networkManager);

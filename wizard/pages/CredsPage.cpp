@@ -1,7 +1,6 @@
 #include "wizard/pages/CredsPage.h"
 
 #include "core/Logger.h"
-#include "core/StringScrambler.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/RoutingRule.h"
@@ -37,11 +36,6 @@ CredsPage::~CredsPage()
              m_ui->welcomeContinueButton, m_ui->welcomeBackButton, m_ui->welcomeForgetPassword,
              m_ui->welcomeViewLabel, m_ui->welcomeGetUsername, m_ui->welcomeGetPassword})
         disconnect(sender, nullptr, this, nullptr);
-}
-
-NetworkItem CredsPage::chosenNetwork() const
-{
-    return m_parser->getNetworkItem(m_config->getNetworkIndex());
 }
 
 void CredsPage::activate(bool backEnabled)
@@ -87,10 +81,8 @@ void CredsPage::showNetworkTexts(const NetworkItem &item)
 // session file, an earlier visit, presets copied on the way here), which wins.
 void CredsPage::prefillFields(const NetworkItem &item)
 {
-    const QString defaultPassword = QString::fromLatin1(
-        unscrambleHex(item.getDefaultPassword().toLatin1()).value_or(QByteArray()));
     const QString values[][2] = {
-        {item.getDefaultUsername(), defaultPassword},
+        {item.getDefaultUsername(), PresetCredentials::defaultPassword(item)},
         {m_config->getUserName(), m_config->getPassword()},
     };
     for (const auto &value : values) {
@@ -149,12 +141,17 @@ void CredsPage::credsForgotPasswordClicked()
     QMessageBox::information(mainWindow(), QStringLiteral("Information"), url);
 }
 
+// The password also becomes a log mask from here on.
+void CredsPage::storeCredentials(const QString &userName, const QString &password)
+{
+    m_logger->addMask(password, QString::fromLatin1(PresetCredentials::PasswordLabel));
+    m_config->setUserName(userName);
+    m_config->setPassword(password);
+}
+
 void CredsPage::cacheCreds()
 {
-    const QString password = m_ui->welcomeGetPassword->text();
-    m_config->setUserName(m_ui->welcomeGetUsername->text());
-    m_config->setPassword(password);
-    m_logger->addMask(password, QString::fromLatin1(PresetCredentials::PasswordLabel));
+    storeCredentials(m_ui->welcomeGetUsername->text(), m_ui->welcomeGetPassword->text());
     emit back();
 }
 
@@ -190,9 +187,7 @@ void CredsPage::credsContinueClicked()
     m_ui->welcomeGetPassword->setStyleSheet(QString::fromLatin1(FieldOk));
     m_ui->welcomeErrorLabel->clear();
 
-    m_logger->addMask(password, QString::fromLatin1(PresetCredentials::PasswordLabel));
-    m_config->setUserName(name);
-    m_config->setPassword(password);
+    storeCredentials(name, password);
     m_nextPage = RoutingRule::ConfigurationPage;
     emit done();
 }

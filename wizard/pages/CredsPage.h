@@ -38,8 +38,8 @@ private slots:
     void fieldChanged();
 
 private:
-    NetworkItem chosenNetwork() const;
     void showNetworkTexts(const NetworkItem &item);
     void prefillFields(const NetworkItem &item);
     void showUserNameError();
+    void storeCredentials(const QString &userName, const QString &password);
 };

@@ -4,6 +4,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/RoutingRule.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMAccessPoint.h"
 #include "networkmanager/NmDBus.h"
@@ -11,11 +12,12 @@
 #include "networkmanager/settings/CheckSettings.h"
 #include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
+#include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
-#include "wizard/WorkerRegister.h"
+#include "wizard/pages/AuthenticatePage.h"
+#include "wizard/pages/InternalErrorPage.h"
 #include "wizard/pages/NetworkCompletion.h"
-#include "wizard/pages/WorkerHandOver.h"
 
 #include <QDBusConnection>
 #include <QDBusArgument>
@@ -27,12 +29,6 @@
 namespace {
 
 constexpr int ConfigurePanel = 5;
-constexpr int FixPanel = 10;
-constexpr int FailurePanel = 11;
-constexpr int AuthenticationPage = 6;
-constexpr int CredentialsPage = 4;
-constexpr int BadConfigurationPage = 9;
-constexpr int InternalErrorPage = 13;
 
 // Setting 40013 of section 1 names the EAP method; "TLS" cannot be written
 // on the releases from 11.1 to below 12.0.
@@ -74,7 +70,6 @@ DoConfigPage::DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *co
     connect(m_ui->manualFix_fix_button, &QPushButton::clicked, this, &DoConfigPage::fixButtonClicked);
     connect(m_ui->manualFix_refresh, &QPushButton::clicked, this, &DoConfigPage::retryButtonClicked);
 
-    m_ui->adminPrompt->clear();
     const QString keyringHint = m_parser->getOptionValue(QStringLiteral("340"));
     m_ui->adminPrompt->setText(keyringHint.isEmpty()
                                    ? QStringLiteral("When prompted to allow access to the keyring, please select "
@@ -97,16 +92,10 @@ DoConfigPage::~DoConfigPage()
         connect(worker, &CheckSettings::errorSignal, worker, [worker] { worker->continueAfterError(); },
                 Qt::DirectConnection);
         worker->continueAfterError();
-        handOver(worker);
+        handOverWorker(worker);
     }
     if (m_scriptThread)
-        handOver(m_scriptThread);
-}
-
-void DoConfigPage::handOver(QThread *worker)
-{
-    disconnect(worker, nullptr, this, nullptr);
-    handOverWorker(m_workers, worker);
+        handOverWorker(m_scriptThread);
 }
 
 void DoConfigPage::activate(bool)
@@ -114,13 +103,13 @@ void DoConfigPage::activate(bool)
     log(QStringLiteral("Active network index is ") + QString::number(m_config->getNetworkIndex()));
     if (m_config->getNetworkIndex() < 0) {
         log(QStringLiteral("There is no network index available.  Going to the bad config page."));
-        finish(BadConfigurationPage);
+        finish(RoutingRule::BadConfigurationPage);
         return;
     }
     log(QStringLiteral("Profile index is ") + QString::number(m_config->getProfileIndex()));
     if (m_config->getProfileIndex() < 0) {
         log(QStringLiteral("Profile index isn't available.  Going to the bad config page."));
-        finish(BadConfigurationPage);
+        finish(RoutingRule::BadConfigurationPage);
         return;
     }
     // A warning of an earlier network does not belong to this one.
@@ -130,10 +119,10 @@ void DoConfigPage::activate(bool)
     }
     if (refusesTls()) {
         log(QStringLiteral("Attempting to do TLS, but it doesn't work on this OS!"));
-        finish(InternalErrorPage);
+        finish(InternalErrorPage::Id);
         return;
     }
-    if (m_parser->getNetworkItem(m_config->getNetworkIndex()).getRegistrationUrl().isEmpty()) {
+    if (chosenNetwork().getRegistrationUrl().isEmpty()) {
         runPreConfigurationScript();
         return;
     }
@@ -145,10 +134,7 @@ bool DoConfigPage::refusesTls()
     const float release = m_config->getReleaseNumber();
     if (!NmDBus::usesNewerGeneration(release) || static_cast<double>(release) >= 12.0)
         return false;
-    const QString eap = m_parser->getNetworkItem(m_config->getNetworkIndex())
-                            .getProfile(m_config->getProfileIndex())
-                            .getSetting(EapSection, EapSettingId)
-                            .getAdditionalValue();
+    const QString eap = chosenProfile().getSetting(EapSection, EapSettingId).getAdditionalValue();
     return eap == QLatin1String("TLS");
 }
 
@@ -156,7 +142,7 @@ bool DoConfigPage::refusesTls()
 
 void DoConfigPage::startRegistration()
 {
-    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const NetworkItem item = chosenNetwork();
     const QStringList pieces = item.getRegistrationUrl().split(QLatin1Char('?'));
     const QString url = pieces.at(0);
     log(QStringLiteral("URL : ") + url);
@@ -190,7 +176,7 @@ void DoConfigPage::downloadDone()
     logRegistrationError();
 
     const int status = m_registrationRequest->getStatusCode();
-    const int behaviour = m_parser->getNetworkItem(m_config->getNetworkIndex()).getRegistrationBehavior();
+    const int behaviour = chosenNetwork().getRegistrationBehavior();
     // Behaviour 1 wants a plain yes; the others only refuse on a refused login,
     // so an unreachable server lets the user on.
     const bool registered = behaviour == 1 ? status == 200 : status != 401;
@@ -227,9 +213,8 @@ void DoConfigPage::registrationFailed()
     else
         m_errText = QStringLiteral("Unable to contact the server.");
 
-    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
-    if (item.getProfile(m_config->getProfileIndex()).getShowPreCreds() != 0) {
-        finish(CredentialsPage);
+    if (chosenProfile().getShowPreCreds() != 0) {
+        finish(RoutingRule::CredentialsPage);
         return;
     }
 
@@ -253,19 +238,15 @@ void DoConfigPage::registrationFailed()
 
 void DoConfigPage::runPreConfigurationScript()
 {
-    const QString script = m_parser->getNetworkItem(m_config->getNetworkIndex())
-                               .getProfile(m_config->getProfileIndex())
-                               .getPreTransitionScript();
+    const QString script = chosenProfile().getPreTransitionScript();
     if (script.isEmpty()) {
         startCheck();
         return;
     }
     m_scriptThread = new ThreadRunScript(m_logger, script, 1);
-    if (m_workers)
-        m_workers->add(m_scriptThread);
     m_ui->configureWorkingText->setText(QStringLiteral("Executing pre configuration script..."));
     connect(m_scriptThread, &QThread::finished, this, &DoConfigPage::threadScriptDone);
-    m_scriptThread->start(QThread::InheritPriority);
+    startWorker(m_scriptThread, QThread::InheritPriority);
 }
 
 void DoConfigPage::threadScriptDone()
@@ -285,8 +266,6 @@ void DoConfigPage::startCheck()
     // The page is never shown; its native window only lends its id to the
     // authorisation dialog.
     m_checkSettings = new CheckSettings(m_logger, m_parser, m_config, static_cast<int>(winId()));
-    if (m_workers)
-        m_workers->add(m_checkSettings);
     connect(m_checkSettings, &QThread::finished, this, &DoConfigPage::settingCheckDone);
     connect(m_checkSettings, &CheckSettings::errorSignal, this, &DoConfigPage::settingError);
     connect(m_checkSettings, &CheckSettings::showCheckingSignal, this, &DoConfigPage::showChecking);
@@ -295,7 +274,7 @@ void DoConfigPage::startCheck()
 
     log(QStringLiteral("Starting settings check."));
     m_awaitingNewConnection = !m_config->m_updateCredentialsOnly;
-    m_checkSettings->start(QThread::InheritPriority);
+    startWorker(m_checkSettings, QThread::InheritPriority);
     m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
 }
 
@@ -387,7 +366,7 @@ void DoConfigPage::settingCheckDone()
 
 void DoConfigPage::migrateOrComplete()
 {
-    const int behaviour = m_parser->getNetworkItem(m_config->getNetworkIndex()).getMigrationBehavior();
+    const int behaviour = chosenNetwork().getMigrationBehavior();
     switch (behaviour) {
     case 1:
         m_config->m_migrate = 1;
@@ -424,7 +403,7 @@ void DoConfigPage::showFixPanel()
                 : QStringLiteral("Your computer does not have the correct settings for this network.  You will need "
                                  "to manually fix these settings.  Once you fix the settings manually, click "
                                  "'Refresh' to continue."));
-    m_ui->processStack->setCurrentIndex(FixPanel);
+    m_ui->processStack->setCurrentIndex(MainWindow::FixPanel);
 
     QTableWidget *table = m_ui->toFixTable;
     table->setRowCount(problems.size());
@@ -443,7 +422,7 @@ void DoConfigPage::showFixPanel()
 
 void DoConfigPage::showFailurePanel()
 {
-    m_ui->processStack->setCurrentIndex(FailurePanel);
+    m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
     m_ui->change_upw_link->hide();
     m_ui->failed_retry_button->hide();
     QString text = QStringLiteral("Brightharbour was unable to configure Network Manager with the required network "
@@ -521,7 +500,7 @@ void DoConfigPage::startMigration()
     m_ui->ip_addr_state->setVisible(true);
     m_ui->revert_label->setVisible(true);
     log(QStringLiteral("Configuration wants us to migrate..."));
-    finish(AuthenticationPage);
+    finish(AuthenticatePage::Id);
 }
 
 void DoConfigPage::applyCompletion()
@@ -529,7 +508,7 @@ void DoConfigPage::applyCompletion()
     m_ui->revert_label->setVisible(true);
     m_ui->ip_addr_state->hide();
     m_ui->connected_state->hide();
-    const NetworkItem item = m_parser->getNetworkItem(m_config->getNetworkIndex());
+    const NetworkItem item = chosenNetwork();
     const int behaviour = item.getCompletionBehavior();
     log(QStringLiteral("Configuration wants us NOT to migrate.."));
     log(QStringLiteral("Completion behavior = ") + QString::number(behaviour));

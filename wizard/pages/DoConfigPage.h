@@ -8,7 +8,6 @@
 class CheckSettings;
 class Http;
 class OrgFreedesktopNetworkManagerSettingsInterface;
-class QThread;
 class ThreadRunScript;
 
 // Page 5: brings the machine into the state the chosen profile requires.
@@ -55,7 +54,6 @@ private:
     void startCheck();
     void watchNewConnections();
     void releaseCheckSettings();
-    void handOver(QThread *worker);
     void showFixPanel();
     void showFailurePanel();
     bool isSsidVisible();

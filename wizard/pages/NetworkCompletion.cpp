@@ -6,13 +6,11 @@
 #include "core/config/NetworkItem.h"
 #include "core/config/RoutingRule.h"
 #include "core/config/XMLConfigParser.h"
-#include "wizard/pages/PageBase.h"
+#include "wizard/pages/ConnectedPage.h"
 
 namespace NetworkCompletion {
 
 namespace {
-
-constexpr int ConnectedPage = 8;
 
 // Moves the session to the next network item; false when there is none.
 bool moveToNextItem(XMLConfigParser *parser, Configuration *configuration)
@@ -68,7 +66,7 @@ int nextPage(int behaviour, XMLConfigParser *parser, Configuration *configuratio
         logger->log(QStringLiteral("Going to the next network, but picking a different interface."));
         return nextNetworkOtherInterface(parser, configuration, logger);
     default:
-        return ConnectedPage;
+        return ConnectedPage::Id;
     }
 }
 

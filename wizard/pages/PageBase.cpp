@@ -1,7 +1,10 @@
 #include "wizard/pages/PageBase.h"
 
 #include "core/Logger.h"
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/WorkerRegister.h"
 
 PageBase::PageBase(int pageId, Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                    NetworkManager *networkManager)
@@ -35,4 +38,32 @@ void PageBase::log(const QString &text) const
 QWidget *PageBase::mainWindow() const
 {
     return m_ui ? m_ui->centralWidget->window() : nullptr;
+}
+
+NetworkItem PageBase::chosenNetwork() const
+{
+    return m_parser->getNetworkItem(m_config->getNetworkIndex());
+}
+
+ConfigProfile PageBase::chosenProfile() const
+{
+    return chosenNetwork().getProfile(m_config->getProfileIndex());
+}
+
+void PageBase::startWorker(QThread *worker, QThread::Priority priority)
+{
+    if (m_workers)
+        m_workers->add(worker);
+    worker->start(priority);
+}
+
+void PageBase::handOverWorker(QThread *worker)
+{
+    disconnect(worker, nullptr, this, nullptr);
+    if (m_workers) {
+        m_workers->release(worker);
+        return;
+    }
+    worker->wait();
+    delete worker;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 #include <QWidget>
 
+class ConfigProfile;
 class Configuration;
 class Logger;
+class NetworkItem;
 class NetworkManager;
 class WorkerRegister;
 class XMLConfigParser;
@@ -53,6 +56,15 @@ protected:
     void log(const QString &text) const;
     // The main window the form belongs to: the parent of the page's message boxes.
     QWidget *mainWindow() const;
+    // The network item and profile the session has chosen.
+    NetworkItem chosenNetwork() const;
+    ConfigProfile chosenProfile() const;
+    // Starts a worker the page keeps, registered so that the wizard waits for it.
+    void startWorker(QThread *worker, QThread::Priority priority);
+    // Hands the page's worker over as the page goes, cut off from the page: the
+    // register deletes it once it has ended. Without a register (a page outside
+    // a main window) the worker is waited for and deleted here.
+    void handOverWorker(QThread *worker);
 
     Ui::MainWindow *m_ui;              // the main window's form; not owned
     Logger *m_logger;                  // not owned

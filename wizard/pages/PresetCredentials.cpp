@@ -7,15 +7,19 @@
 
 namespace PresetCredentials {
 
+QString defaultPassword(const NetworkItem &item)
+{
+    return QString::fromLatin1(unscrambleHex(item.getDefaultPassword().toLatin1()).value_or(QByteArray()));
+}
+
 void copyFromNetwork(const NetworkItem &item, Configuration *configuration, Logger *logger)
 {
     if (configuration->getUserName().isEmpty() && !item.getDefaultUsername().isEmpty())
         configuration->setUserName(item.getDefaultUsername());
 
-    if (!configuration->getPassword().isEmpty() || item.getDefaultPassword().isEmpty())
+    if (!configuration->getPassword().isEmpty())
         return;
-    const QString password =
-        QString::fromLatin1(unscrambleHex(item.getDefaultPassword().toLatin1()).value_or(QByteArray()));
+    const QString password = defaultPassword(item);
     if (password.isEmpty())
         return;
     if (logger)

@@ -26,14 +26,12 @@ UserMessagePage::~UserMessagePage()
 void UserMessagePage::activate(bool backEnabled)
 {
     m_ui->message_back_button->setVisible(backEnabled);
-    m_ui->userMessage->setText(m_parser->getNetworkItem(m_config->getNetworkIndex()).getMessage());
+    m_ui->userMessage->setText(chosenNetwork().getMessage());
 }
 
 void UserMessagePage::messageContinueClicked()
 {
     log(QStringLiteral("User clicked 'Continue' on the message widget."));
-    const ConfigProfile profile =
-        m_parser->getNetworkItem(m_config->getNetworkIndex()).getProfile(m_config->getProfileIndex());
-    m_nextPage = profile.getShowPreCreds() == 1 ? RoutingRule::CredentialsPage : RoutingRule::ConfigurationPage;
+    m_nextPage = chosenProfile().getShowPreCreds() == 1 ? RoutingRule::CredentialsPage : RoutingRule::ConfigurationPage;
     emit done();
 }

@@ -287,25 +287,11 @@ void GenerateClientCert::fail(const QString &logLine, const QString &errorText)
     m_errorCode = 4;
 }
 
-// Texts by the meaning of the client's network error codes.
+// The enrollment answer names an unknown network error itself; the other
+// codes read as everywhere else.
 QString GenerateClientCert::networkErrorText(int error)
 {
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("The host name lookup failed.");
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("The server refused the connection.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The server closed the connection unexpectedly.");
-    case QNetworkReply::ProtocolFailure:
-        return QStringLiteral("The server sent an invalid response header.");
-    case QNetworkReply::AuthenticationRequiredError:
-        return QStringLiteral("The web server requires authentication to complete the request.");
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("Proxy authentication is required.");
-    case QNetworkReply::UnknownNetworkError:
+    if (error == QNetworkReply::UnknownNetworkError)
         return QStringLiteral("An unknown network-related error was detected.");
-    default:
-        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
-    }
+    return Http::networkErrorText(error);
 }

@@ -296,3 +296,24 @@ void Http::log(const QString &text) const
     if (m_logger)
         m_logger->log(text);
 }
+
+// Texts by the meaning of the network error codes (QNetworkReply's).
+QString Http::networkErrorText(int error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The host name lookup failed.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The server refused the connection.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection unexpectedly.");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server sent an invalid response header.");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("The web server requires authentication to complete the request.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy authentication is required.");
+    default:
+        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
+    }
+}

@@ -69,6 +69,9 @@ public:
 
     static const QString AuthFailedText;
 
+    // What a network error code of the last reply means, for the log.
+    static QString networkErrorText(int error);
+
 signals:
     void downloadDone();
 

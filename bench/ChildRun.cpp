@@ -1,5 +1,6 @@
 #include "bench/ChildRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
@@ -19,14 +20,7 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments)
     if (!output.open())
         return result;
 
-    std::vector<QByteArray> storage;
-    storage.push_back(QFile::encodeName(program));
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ExecArguments argv(QStringList{program} + arguments);
 
     // fork rather than posix_spawn: a spawned child borrows this process's
     // memory until its exec, and the kernel then counts this process's peak as
@@ -38,7 +32,7 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments)
         return result;
     if (pid == 0) {
         dup2(output.handle(), STDOUT_FILENO);
-        execvp(argv[0], argv.data());
+        execvp(argv.data()[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -53,6 +47,28 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments)
     if (written.open(QIODevice::ReadOnly))
         result.output = written.readAll();
     return result;
+}
+
+ExecArguments::ExecArguments(const QStringList &texts)
+{
+    // Every text is stored before any pointer is taken, so none moves after.
+    m_bytes.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        m_bytes.push_back(text.toLocal8Bit());
+    for (QByteArray &bytes : m_bytes)
+        m_pointers.push_back(bytes.data());
+    m_pointers.push_back(nullptr);
+}
+
+QString placeBesideConfiguration(const QString &program, const QString &copyName, const QString &directory,
+                                 const QByteArray &configuration)
+{
+    const QDir dir(directory);
+    QFile file(dir.filePath(QStringLiteral("network_config.xml")));
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(configuration) == configuration.size();
+    file.close();
+    const QString copy = dir.filePath(copyName);
+    return written && QFile::copy(program, copy) ? copy : QString();
 }
 
 Measure Measure::best(int runs, const QString &program, const QStringList &arguments)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One program run as a whole child process, measured by the kernel: wall time
 // from the spawn to the reap, and the peak resident memory of the child as
 // wait4 reports it (this process should hold little memory at the time: see
@@ -31,3 +33,27 @@ struct Measure
     static Measure best(int runs, const QString &program, const QStringList &arguments);
     double peakMiB() const { return peakKb / 1024.0; }
 };
+
+// The argument vector an exec call takes: each text's bytes, and a null
+// pointer after the last. The pointers point into this object.
+class ExecArguments
+{
+public:
+    explicit ExecArguments(const QStringList &texts);
+    ExecArguments(const ExecArguments &) = delete;
+    ExecArguments &operator=(const ExecArguments &) = delete;
+
+    char **data() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_bytes;
+    std::vector<char *> m_pointers;
+};
+
+// A child that reads its configuration from its own directory, as the wizard
+// does, runs from a copy of its program: this writes the configuration as
+// network_config.xml into the directory and copies the program beside it
+// under the name given. The copy's path; empty when either file could not be
+// written.
+QString placeBesideConfiguration(const QString &program, const QString &copyName, const QString &directory,
+                                 const QByteArray &configuration);

@@ -100,20 +100,19 @@ Sides measureSides(const QString &benchProgram, int networks, int profiles, int 
 {
     Sides sides;
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("network_config.xml"));
-    const QString copy = dir.filePath(QStringLiteral("bench-load"));
     // The file's bytes are let go before the children start (see ChildRun).
     QByteArray bytes = generate(networks, profiles, settings);
     sides.sizeMiB = bytes.size() / 1048576.0;
-    const bool written = writeFile(config, bytes);
+    const QString copy = placeBesideConfiguration(benchProgram, QStringLiteral("bench-load"), dir.path(), bytes);
     bytes = QByteArray();
-    if (!written || !QFile::copy(benchProgram, copy)
+    if (copy.isEmpty()
         || !writeFile(dir.filePath(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n")) {
         sides.load.ok = false;
         return sides;
     }
     sides.load = Measure::best(Runs, copy, {QStringLiteral("--load-child")});
-    sides.lint = Measure::best(Runs, QStringLiteral("xmllint"), {QStringLiteral("--noout"), config});
+    sides.lint = Measure::best(Runs, QStringLiteral("xmllint"),
+                               {QStringLiteral("--noout"), dir.filePath(QStringLiteral("network_config.xml"))});
     return sides;
 }
 

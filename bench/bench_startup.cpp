@@ -15,6 +15,7 @@
 // (from the program's directory, as the wizard does) while it is shown.
 // "On show" is the first turn of the event loop after show(), on every side.
 
+#include "bench/ChildRun.h"
 #include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessEntry.h"
@@ -106,13 +107,14 @@ int wizard(int argc, char **argv, const QString &logPath)
     return wizardMain(argc, argv, options);
 }
 
-struct Measure
+// One child run: the time until its window was on show, and its peak memory by then.
+struct Shown
 {
     double milliseconds = 0;
     long peakKb = 0;
 };
 
-bool runChild(const QString &program, const QStringList &arguments, Measure *measure)
+bool runChild(const QString &program, const QStringList &arguments, Shown *measure)
 {
     QProcess child;
     QElapsedTimer clock;
@@ -133,27 +135,25 @@ bool runChild(const QString &program, const QStringList &arguments, Measure *mea
     return true;
 }
 
-Measure median(QList<Measure> runs)
+Shown median(QList<Shown> runs)
 {
-    Measure result;
-    std::sort(runs.begin(), runs.end(), [](const Measure &a, const Measure &b) { return a.milliseconds < b.milliseconds; });
+    Shown result;
+    std::sort(runs.begin(), runs.end(), [](const Shown &a, const Shown &b) { return a.milliseconds < b.milliseconds; });
     result.milliseconds = runs[runs.size() / 2].milliseconds;
-    std::sort(runs.begin(), runs.end(), [](const Measure &a, const Measure &b) { return a.peakKb < b.peakKb; });
+    std::sort(runs.begin(), runs.end(), [](const Shown &a, const Shown &b) { return a.peakKb < b.peakKb; });
     result.peakKb = runs[runs.size() / 2].peakKb;
     return result;
 }
 
 // Copies this program into dir beside the fixture configuration; returns the
 // copy's path, or an empty string when a copy failed.
-QString placeBesideConfiguration(const QTemporaryDir &dir)
+QString placeBesideFixture(const QTemporaryDir &dir)
 {
-    const QString program = dir.filePath(QStringLiteral("bench_startup"));
-    const QString configuration =
-        QStringLiteral(BH_SOURCE_DIR "/tests/fixtures/configs/wired-peap/network_config.xml");
-    if (!QFile::copy(QCoreApplication::applicationFilePath(), program)
-        || !QFile::copy(configuration, dir.filePath(QStringLiteral("network_config.xml"))))
+    QFile fixture(QStringLiteral(BH_SOURCE_DIR "/tests/fixtures/configs/wired-peap/network_config.xml"));
+    if (!fixture.open(QIODevice::ReadOnly))
         return QString();
-    return program;
+    return placeBesideConfiguration(QCoreApplication::applicationFilePath(), QStringLiteral("bench_startup"),
+                                    dir.path(), fixture.readAll());
 }
 
 } // namespace
@@ -172,16 +172,16 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    const QString program = placeBesideConfiguration(dir);
+    const QString program = placeBesideFixture(dir);
     if (program.isEmpty()) {
         fprintf(stderr, "Could not place the program beside the fixture configuration in %s.\n",
                 qPrintable(QDir::toNativeSeparators(dir.path())));
         return 1;
     }
 
-    QList<Measure> bare, forms, wizardRuns;
+    QList<Shown> bare, forms, wizardRuns;
     for (int i = 0; i < runs; ++i) {
-        Measure a, f, b;
+        Shown a, f, b;
         if (!runChild(program, {QString::fromLatin1(BareChild)}, &a)
             || !runChild(program, {QString::fromLatin1(FormChild)}, &f)) {
             fprintf(stderr, "The bare window or the form did not show.\n");
@@ -196,9 +196,9 @@ int main(int argc, char **argv)
         forms.append(f);
         wizardRuns.append(b);
     }
-    const Measure yardstick = median(bare);
-    const Measure form = median(forms);
-    const Measure measured = median(wizardRuns);
+    const Shown yardstick = median(bare);
+    const Shown form = median(forms);
+    const Shown measured = median(wizardRuns);
     printf("runs: %d (median)\n", runs);
     printf("bare 600 x 410 window:  %8.1f ms  %8ld kB peak\n", yardstick.milliseconds, yardstick.peakKb);
     printf("the form alone:         %8.1f ms  %8ld kB peak\n", form.milliseconds, form.peakKb);

@@ -9,6 +9,7 @@
 // Each figure runs inside the test harness it needs (the NetworkManager double,
 // a real NetworkManager in a namespace); the program starts it around itself.
 
+#include "bench/ChildRun.h"
 #include "bench/ConfigLoadFigure.h"
 #include "bench/ConnectionWriteFigure.h"
 #include "bench/Figure.h"
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -34,17 +34,10 @@ QString supportScript(const char *name)
 // Runs this program again inside a harness script: never returns on success.
 int execInside(const QStringList &wrapper, const QStringList &arguments)
 {
-    QStringList argv = wrapper;
-    argv << QStringLiteral("--") << QCoreApplication::applicationFilePath() << arguments;
-    std::vector<QByteArray> storage;
-    for (const QString &argument : argv)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> pointers;
-    for (QByteArray &argument : storage)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
+    ExecArguments argv(wrapper + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()}
+                       + arguments);
     std::fflush(stdout);
-    execv(pointers[0], pointers.data());
+    execv(argv.data()[0], argv.data());
     std::perror("bench: cannot start the harness");
     return 2;
 }

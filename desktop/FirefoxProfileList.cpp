@@ -1,6 +1,7 @@
 #include "desktop/FirefoxProfileList.h"
 
 #include "core/Logger.h"
+#include "core/WorkingFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,9 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -143,16 +142,10 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
         return false;
     }
 
-    // The working file lies in a directory every user can write: whatever sits
-    // at its name is removed and the file is created anew, so a symbolic link
-    // or another user's file there is never written through.
-    const QByteArray workingPath = QFile::encodeName(m_workingFile);
-    ::unlink(workingPath.constData());
-    const int fd = ::open(workingPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    QFile target;
-    if (fd < 0 || !target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    // The working file lies in a directory every user can write: a symbolic
+    // link or another user's file at its name is never written through.
+    WorkingFile target(m_workingFile);
+    if (!target.create()) {
         m_logger->log(QStringLiteral("Unable to create temporary file needed to convert the Firefox proxy settings!"));
         return false;
     }
@@ -162,25 +155,24 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
     while (!source.atEnd() && written) {
         const QByteArray line = source.readLine(LineBufferSize);
         if (!line.contains(ProxyTypeKey)) {
-            written = target.write(line) == line.size();
+            written = target.write(line);
             continue;
         }
         found = true;
         if (type >= 0) {
             m_logger->log(QStringLiteral("Found proxy type line.  Setting to ") + QString::number(type));
-            written = target.write(proxyTypeLine(type)) >= 0;
+            written = target.write(proxyTypeLine(type));
         }
     }
     if (!found && type >= 0 && written) {
         m_logger->log(QStringLiteral("No proxy type line found.  Appending one.."));
-        written = target.write(proxyTypeLine(type)) >= 0;
+        written = target.write(proxyTypeLine(type));
     }
-    written = written && source.error() == QFileDevice::NoError && target.flush();
-    target.close();
+    written = target.close() && written && source.error() == QFileDevice::NoError;
     if (!written) {
         // A short copy must never replace the user's preferences.
         m_logger->log(QStringLiteral("Unable to write the temporary file needed to convert the Firefox proxy settings!"));
-        ::unlink(workingPath.constData());
+        target.remove();
         return false;
     }
     return true;
@@ -204,7 +196,7 @@ bool FirefoxProfileList::moveIntoPlace(const QString &prefsPath)
     const QByteArray content = working.readAll();
     if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.commit())
         return false;
-    ::unlink(workingPath.constData());
+    WorkingFile(m_workingFile).remove();
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
-#include "core/config/ConfigSetting.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -30,11 +29,11 @@ FirefoxProxy::~FirefoxProxy() = default;
 
 bool FirefoxProxy::check()
 {
-    int mode = 0;
-    if (!readMode(&mode))
+    const std::optional<int> mode = requiredNumber();
+    if (!mode)
         return false;
     int type = 0;
-    const bool correct = typeForMode(mode, &type) && m_profiles->checkAllProxySettings(type);
+    const bool correct = typeForMode(*mode, &type) && m_profiles->checkAllProxySettings(type);
     m_logger->log(correct ? QStringLiteral("Firefox proxy settings are correct.")
                           : QStringLiteral("Firefox proxy settings are not correct."));
     return correct;
@@ -42,28 +41,18 @@ bool FirefoxProxy::check()
 
 void FirefoxProxy::fix()
 {
-    int mode = 0;
-    if (!readMode(&mode))
+    const std::optional<int> mode = requiredNumber();
+    if (!mode)
         return;
     stopFirefox();
     int type = 0;
-    if (typeForMode(mode, &type))
+    if (typeForMode(*mode, &type))
         m_profiles->setAllProxySettings(type);
 }
 
 bool FirefoxProxy::canFix()
 {
     return true;
-}
-
-bool FirefoxProxy::readMode(int *mode)
-{
-    const QString value = m_setting->getRequiredValue();
-    bool ok = false;
-    *mode = value.toInt(&ok, 10);
-    if (!ok)
-        m_logger->log(QStringLiteral("Unable to convert '") + value + QStringLiteral("' to an integer!"));
-    return ok;
 }
 
 // Automatic detection is Firefox's type 2 ("use this auto-configuration

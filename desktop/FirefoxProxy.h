@@ -25,7 +25,6 @@ public:
     bool canFix() override;
 
 private:
-    bool readMode(int *mode);
     // The proxy type the mode asks for; false for a mode without one.
     bool typeForMode(int mode, int *type);
     void stopFirefox();

@@ -2,7 +2,7 @@
 
 #include "core/CommandCapture.h"
 #include "core/Logger.h"
-#include "desktop/WorkingFile.h"
+#include "core/WorkingFile.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NmDBus.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"

@@ -5,8 +5,6 @@
 #include "core/config/XMLConfigParser.h"
 #include "server/Http.h"
 
-#include <QEventLoop>
-
 #include <ctime>
 
 namespace {
@@ -74,13 +72,10 @@ QString LinuxSystemClockByUrlSetting::fetchTimestamp(const QString &url)
     Http http(m_logger);
     http.setIgnoreSslErrors(true);
     http.setTimeout(m_timeoutMs);
-    QEventLoop loop;
-    QObject::connect(&http, &Http::downloadDone, &loop, &QEventLoop::quit);
-    if (!http.get(url)) {
+    if (!http.getAndWait(url)) {
         m_logger->log(QStringLiteral("Unable to get timestamp from URL : ") + url);
         return QString();
     }
-    loop.exec();
     if (http.getStatusCode() == 200)
         return http.getResult();
     m_logger->log(QStringLiteral("Error getting web page.  Result code : ") + QString::number(http.getStatusCode()));

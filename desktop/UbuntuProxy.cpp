@@ -29,7 +29,7 @@ bool UbuntuProxy::canFix()
 
 bool UbuntuProxy::check()
 {
-    const std::optional<int> proxyMode = mode();
+    const std::optional<int> proxyMode = requiredNumber();
     if (!proxyMode)
         return false;
     const std::optional<GConfEntryList> entries = dump(HttpProxyDir);
@@ -56,7 +56,7 @@ bool UbuntuProxy::check()
         break;
     case 2:
         logUse();
-        correct = proxyOn && checkManualProxy(m_setting->getAdditionalValue());
+        correct = proxyOn && checkManualProxy(m_setting->getAdditionalValue(), *entries);
         break;
     case 3:
         logUse();
@@ -71,21 +71,17 @@ bool UbuntuProxy::check()
     return correct;
 }
 
-bool UbuntuProxy::checkManualProxy(const QString &proxy)
+bool UbuntuProxy::checkManualProxy(const QString &proxy, const GConfEntryList &httpProxy)
 {
     const HostAndPort wanted = splitHostAndPort(proxy);
-    const std::optional<GConfEntryList> entries = dump(HttpProxyDir);
-    if (!entries)
-        return false;
-
     bool correct = true;
-    const std::optional<GConfEntry> host = entries->findEntry(QStringLiteral("host"));
+    const std::optional<GConfEntry> host = httpProxy.findEntry(QStringLiteral("host"));
     if (host && host->getValue() != wanted.host) {
         m_logger->log(QStringLiteral("Current : ") + host->getValue() + QStringLiteral("          Desired : ")
                       + wanted.host);
         correct = false;
     }
-    const std::optional<GConfEntry> port = entries->findEntry(QStringLiteral("port"));
+    const std::optional<GConfEntry> port = httpProxy.findEntry(QStringLiteral("port"));
     if (port && port->getValue() != wanted.port) {
         m_logger->log(QStringLiteral("Current port : ") + port->getValue() + QStringLiteral("          Desired : ")
                       + wanted.port);
@@ -116,7 +112,7 @@ bool UbuntuProxy::checkAutoConfigUrl(const QString &url)
 // compares, so a URL that ends in a colon and a port must not lose them.
 void UbuntuProxy::fix()
 {
-    const std::optional<int> proxyMode = mode();
+    const std::optional<int> proxyMode = requiredNumber();
     if (!proxyMode)
         return;
     if (*proxyMode == 1) {
@@ -148,18 +144,6 @@ UbuntuProxy::HostAndPort UbuntuProxy::splitHostAndPort(const QString &proxy)
     if (match.hasMatch() && match.capturedStart() > 0)
         split.port = match.captured(1);
     return split;
-}
-
-std::optional<int> UbuntuProxy::mode()
-{
-    bool converted = false;
-    const int value = m_setting->getRequiredValue().toInt(&converted, 10);
-    if (!converted) {
-        m_logger->log(QStringLiteral("Unable to convert '") + m_setting->getRequiredValue()
-                      + QStringLiteral("' to an integer!"));
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The dump comes through a pipe, so no file at a fixed name is written for it.

@@ -26,7 +26,8 @@ public:
     void fix() override;
     bool canFix() override;
 
-    bool checkManualProxy(const QString &proxy);
+    // Compares with the /system/http_proxy entries that check() has read.
+    bool checkManualProxy(const QString &proxy, const GConfEntryList &httpProxy);
     bool checkAutoConfigUrl(const QString &url);
 
     // The host and port of "host:port"; a text without a colon and digits at
@@ -39,7 +40,6 @@ public:
     HostAndPort splitHostAndPort(const QString &proxy);
 
 private:
-    std::optional<int> mode();
     // The entries of a dump of the directory; nothing when it cannot be made.
     std::optional<GConfEntryList> dump(const QString &directory);
 };

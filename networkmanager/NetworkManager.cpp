@@ -85,6 +85,13 @@ bool isStructured(const QVariant &value)
     return value.userType() == qMetaTypeId<QDBusArgument>();
 }
 
+// The bytes before the first NUL; all of them when there is none.
+QByteArray beforeNul(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return end < 0 ? bytes : bytes.left(end);
+}
+
 // A settings value read as text: certificate values are NUL-terminated bytes,
 // and "eap" is a list that means one method only when it has one element.
 QString valueAsText(const QVariant &value)
@@ -92,11 +99,8 @@ QString valueAsText(const QVariant &value)
     switch (value.userType()) {
     case QMetaType::QString:
         return value.toString();
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        const int end = bytes.indexOf('\0');
-        return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-    }
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(beforeNul(value.toByteArray()));
     case QMetaType::QStringList: {
         const QStringList list = value.toStringList();
         return list.size() == 1 ? list.first() : QString();
@@ -113,11 +117,9 @@ QString valueAsText(const QVariant &value)
 QString certificatePathFromValue(const QVariant &value)
 {
     const QString prefix = QStringLiteral("file://");
-    QString text = valueAsText(value);
-    if (value.userType() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        text = QFile::decodeName(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
-    }
+    // A path in bytes is the file system's, not Latin-1.
+    QString text = value.userType() == QMetaType::QByteArray ? QFile::decodeName(beforeNul(value.toByteArray()))
+                                                             : valueAsText(value);
     if (text.startsWith(prefix))
         text.remove(0, prefix.size());
     return text;

@@ -1,9 +1,9 @@
 #include "server/AdaptCertificates.h"
 
 #include "core/Logger.h"
+#include "server/OpenSslCommand.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -30,19 +30,6 @@ QString firstBlock(const QString &text, QLatin1String begin, QLatin1String end)
     if (e < 0)
         return QString();
     return text.mid(b, e - b + end.size());
-}
-
-// openssl with an argument list; standard output goes to the file when one
-// is named, and is thrown away otherwise.
-bool runOpenssl(const QStringList &arguments, const QString &outputFile = QString())
-{
-    QProcess openssl;
-    openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"), arguments);
-    return openssl.waitForStarted(-1) && openssl.waitForFinished(-1) && openssl.exitStatus() == QProcess::NormalExit
-           && openssl.exitCode() == 0;
 }
 
 } // namespace
@@ -125,9 +112,10 @@ bool AdaptCertificates::convertPkcs7(const QString &block)
         m_logger->log(QStringLiteral("Unable to store PKCS#7 data to temporary file."));
         return false;
     }
-    const bool converted = runOpenssl({QStringLiteral("pkcs7"), QStringLiteral("-print_certs"),
-                                       QStringLiteral("-outform"), QStringLiteral("PEM"), QStringLiteral("-in"),
-                                       workFile(Pkcs7Data), QStringLiteral("-out"), workFile(TmpCerts)});
+    const bool converted = OpenSslCommand::run({QStringLiteral("pkcs7"), QStringLiteral("-print_certs"),
+                                                QStringLiteral("-outform"), QStringLiteral("PEM"),
+                                                QStringLiteral("-in"), workFile(Pkcs7Data), QStringLiteral("-out"),
+                                                workFile(TmpCerts)});
     if (!converted) {
         m_logger->log(QStringLiteral("Unable to convert certificate from PKCS#7 to PEM."));
         QFile::remove(workFile(Pkcs7Data));
@@ -179,10 +167,10 @@ bool AdaptCertificates::isCaCertificate(int index)
         m_logger->log(QStringLiteral("Unable to create /tmp/tempcert!  Do you have rights?"));
         return false;
     }
-    const bool printed = runOpenssl({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
-                                     QStringLiteral("-in"), workFile(TempCert), QStringLiteral("-text"),
-                                     QStringLiteral("-noout")},
-                                    workFile(OutData));
+    const bool printed = OpenSslCommand::run({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
+                                              QStringLiteral("-in"), workFile(TempCert), QStringLiteral("-text"),
+                                              QStringLiteral("-noout")},
+                                             QByteArray(), workFile(OutData));
     QFile::remove(workFile(TempCert));
     if (!printed) {
         m_logger->log(QStringLiteral("Unable to call openssl to parse certificate data."));

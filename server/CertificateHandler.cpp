@@ -1,10 +1,10 @@
 #include "server/CertificateHandler.h"
 
 #include "core/Logger.h"
+#include "server/OpenSslCommand.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -100,21 +100,13 @@ bool CertificateHandler::writeCertConfig(const QString &name)
     return true;
 }
 
-// The key openssl writes is the user's secret: the child's umask makes every
-// file it creates owner-only, whatever the session's umask is.
+// The key openssl writes is owner-only, whatever the session's umask is.
 bool CertificateHandler::runOpenSslReq()
 {
-    QProcess openssl;
-    openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.setChildProcessModifier([] { ::umask(077); });
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-nodes"), QStringLiteral("-new"), QStringLiteral("-keyout"),
-                   workingFile(KeyFile), QStringLiteral("-out"), workingFile(CsrFile), QStringLiteral("-days"),
-                   QStringLiteral("365"), QStringLiteral("-config"), workingFile(ConfigFile)});
-    const bool ran = openssl.waitForStarted(-1) && openssl.waitForFinished(-1)
-                     && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    const bool ran = OpenSslCommand::run({QStringLiteral("req"), QStringLiteral("-nodes"), QStringLiteral("-new"),
+                                          QStringLiteral("-keyout"), workingFile(KeyFile), QStringLiteral("-out"),
+                                          workingFile(CsrFile), QStringLiteral("-days"), QStringLiteral("365"),
+                                          QStringLiteral("-config"), workingFile(ConfigFile)});
     if (!ran)
         m_logger->log(QStringLiteral("Unable to generate CSR by calling OpenSSL.  Does OpenSSL exist?  Is ") + m_certDir
                       + QStringLiteral(" writable?"));

@@ -11,10 +11,10 @@
 #include "server/AdaptCertificates.h"
 #include "server/CertificateHandler.h"
 #include "server/Http.h"
+#include "server/OpenSslCommand.h"
 
 #include <QFile>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QThread>
 #include <QUrl>
 
@@ -239,7 +239,7 @@ void GenerateClientCert::storeCertificate()
                                QStringLiteral("-in"), pemPath, QStringLiteral("-outform"), QStringLiteral("DER"),
                                QStringLiteral("-out"), derPath};
     m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
-    if (!runOpenssl(toDer)) {
+    if (!OpenSslCommand::run(toDer)) {
         QFile::remove(keyPath);
         fail(QStringLiteral("Unable to convert certificate to DER format."),
              QStringLiteral("Unable to convert the user certificate to DER format."));
@@ -254,7 +254,7 @@ void GenerateClientCert::storeCertificate()
     const QStringList encrypt = {QStringLiteral("rsa"), QStringLiteral("-in"), keyPath, QStringLiteral("-out"),
                                  keyPath, QStringLiteral("-des3"), QStringLiteral("-passout"), QStringLiteral("stdin")};
     m_logger->log(QStringLiteral("Running : openssl ") + encrypt.join(QLatin1Char(' ')));
-    if (!runOpenssl(encrypt, password.toUtf8() + '\n')) {
+    if (!OpenSslCommand::run(encrypt, password.toUtf8() + '\n')) {
         QFile::remove(keyPath);
         fail(QStringLiteral("Unable to encrypt private key!"), QStringLiteral("Unable to encrypt the private key!"));
         return;
@@ -280,24 +280,6 @@ bool GenerateClientCert::writeFile(const QString &path, const QString &text, boo
     return file.write(text.toUtf8()) >= 0 && file.flush();
 }
 
-bool GenerateClientCert::runOpenssl(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess openssl;
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.setChildProcessModifier([] { ::umask(077); });
-    if (input.isEmpty())
-        openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForStarted(-1))
-        return false;
-    if (!input.isEmpty()) {
-        openssl.write(input);
-        openssl.closeWriteChannel();
-    }
-    return openssl.waitForFinished(-1) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-}
-
 void GenerateClientCert::fail(const QString &logLine, const QString &errorText)
 {
     m_logger->log(logLine);
@@ -305,25 +287,11 @@ void GenerateClientCert::fail(const QString &logLine, const QString &errorText)
     m_errorCode = 4;
 }
 
-// Texts by the meaning of the client's network error codes.
+// The enrollment answer names an unknown network error itself; the other
+// codes read as everywhere else.
 QString GenerateClientCert::networkErrorText(int error)
 {
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("The host name lookup failed.");
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("The server refused the connection.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The server closed the connection unexpectedly.");
-    case QNetworkReply::ProtocolFailure:
-        return QStringLiteral("The server sent an invalid response header.");
-    case QNetworkReply::AuthenticationRequiredError:
-        return QStringLiteral("The web server requires authentication to complete the request.");
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("Proxy authentication is required.");
-    case QNetworkReply::UnknownNetworkError:
+    if (error == QNetworkReply::UnknownNetworkError)
         return QStringLiteral("An unknown network-related error was detected.");
-    default:
-        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
-    }
+    return Http::networkErrorText(error);
 }

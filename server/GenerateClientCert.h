@@ -57,7 +57,6 @@ private:
     QString formData(const QString &parameters);
     void storeCertificate();
     bool writeFile(const QString &path, const QString &text, bool ownerOnly);
-    bool runOpenssl(const QStringList &arguments, const QByteArray &input = QByteArray());
     void fail(const QString &logLine, const QString &errorText);
     static QString networkErrorText(int error);
 

@@ -110,6 +110,13 @@ bool Http::postWithCookiesAndCredentials(const QString &url, const QString &data
     return postWithCookies(url, data, cookies);
 }
 
+bool Http::getAndWait(const QString &url)
+{
+    QEventLoop loop;
+    m_eventLoop = &loop;
+    return waitFor(get(url));
+}
+
 bool Http::postAndWait(const QString &url, const QString &data)
 {
     QEventLoop loop;
@@ -263,10 +270,11 @@ void Http::replyFinished(QNetworkReply *reply)
 
     // A reply aborted by the time-out or a given-up login is closed already.
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    const qsizetype nul = bytes.indexOf('\0');
     if (bytes.isEmpty())
         log(QStringLiteral("No data received."));
     else
-        m_result = QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+        m_result = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
     log(QStringLiteral("Result = ") + m_result);
 
     reply->abort();
@@ -287,4 +295,25 @@ void Http::log(const QString &text) const
 {
     if (m_logger)
         m_logger->log(text);
+}
+
+// Texts by the meaning of the network error codes (QNetworkReply's).
+QString Http::networkErrorText(int error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The host name lookup failed.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The server refused the connection.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection unexpectedly.");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server sent an invalid response header.");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("The web server requires authentication to complete the request.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy authentication is required.");
+    default:
+        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
+    }
 }

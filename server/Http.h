@@ -42,6 +42,7 @@ public:
     bool postWithCookiesAndCredentials(const QString &url, const QString &data, const QString &user,
                                        const QString &password, const QString &cookies);
     // Start the request and return once its answer has been handled.
+    bool getAndWait(const QString &url);
     bool postAndWait(const QString &url, const QString &data);
     bool postWithCredentialsAndWait(const QString &url, const QString &data, const QString &user,
                                     const QString &password);
@@ -67,6 +68,9 @@ public:
     QNetworkCookieJar *makeCookieJar(const QString &url, const QString &cookies);
 
     static const QString AuthFailedText;
+
+    // What a network error code of the last reply means, for the log.
+    static QString networkErrorText(int error);
 
 signals:
     void downloadDone();

@@ -254,10 +254,10 @@ QStringList Configuration::autodetectDevices(const QString &subnets, const QStri
     for (const QString &path : std::as_const(*devices)) {
         if (path.isEmpty())
             continue;
-        log(QStringLiteral("Interface : ") + path + QStringLiteral(" is in state ")
-            + QString::number(deviceState(path)));
+        const uint state = deviceState(path);
+        log(QStringLiteral("Interface : ") + path + QStringLiteral(" is in state ") + QString::number(state));
         const uint type = deviceType(path);
-        if ((kind == 5 || type == uint(kind)) && isDeviceActivated(deviceState(path), release)) {
+        if ((kind == 5 || type == uint(kind)) && isDeviceActivated(state, release)) {
             log(QStringLiteral("Found interface ") + path + QStringLiteral(" with link!"));
             linked.append(path);
         }

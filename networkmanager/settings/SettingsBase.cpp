@@ -1,5 +1,6 @@
 #include "networkmanager/settings/SettingsBase.h"
 
+#include "core/Logger.h"
 #include "core/config/ConfigSetting.h"
 
 SettingsBase::SettingsBase(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
@@ -40,4 +41,16 @@ int SettingsBase::getErrorCode()
 QString SettingsBase::getErrorText()
 {
     return QStringLiteral("None");
+}
+
+std::optional<int> SettingsBase::requiredNumber() const
+{
+    const QString value = m_setting->getRequiredValue();
+    bool ok = false;
+    const int number = value.toInt(&ok, 10);
+    if (!ok) {
+        m_logger->log(QStringLiteral("Unable to convert '") + value + QStringLiteral("' to an integer!"));
+        return std::nullopt;
+    }
+    return number;
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class ConfigSetting;
 class Configuration;
 class ConnectionSettings;
@@ -35,6 +37,10 @@ public:
     virtual QString getErrorText();
 
 protected:
+    // The record's required value as a decimal number; nothing, logged, when
+    // it is not one.
+    std::optional<int> requiredNumber() const;
+
     Logger *m_logger;
     XMLConfigParser *m_parser;
     Configuration *m_configuration;

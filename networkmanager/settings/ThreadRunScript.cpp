@@ -1,10 +1,10 @@
 #include "networkmanager/settings/ThreadRunScript.h"
 
 #include "core/Logger.h"
+#include "core/WorkingFile.h"
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -15,21 +15,6 @@ namespace {
 
 const char ScriptFileName[] = "brightharbour.sh";
 const char ScriptCommand[] = "./brightharbour.sh";
-
-// Writes all of data to fd, going on after short writes and interruptions.
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -56,21 +41,19 @@ void ThreadRunScript::run()
     deleteScriptFile();
 }
 
-// Whatever lies at the script's name is removed first and the file is then
-// created afresh, never through a link: a link planted there can neither
-// redirect the write nor choose what the shell runs.
+// The script is created afresh, never through a link (see WorkingFile): a
+// link planted at its name can neither redirect the write nor choose what the
+// shell runs.
 bool ThreadRunScript::writeScriptFile()
 {
-    // A name that cannot be removed makes the exclusive create fail below.
-    (void)::unlink(ScriptFileName);
-    const int fd = ::open(ScriptFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
+    WorkingFile script(QString::fromLatin1(ScriptFileName));
+    if (!script.create()) {
         m_logger->log(QStringLiteral("Unable to create the script file to run!"));
         return false;
     }
     // The shell reads the file names in the script as the file system's bytes.
-    const bool written = writeAll(fd, QFile::encodeName(m_script) + '\n');
-    const bool closed = ::close(fd) == 0;
+    const bool written = script.write(QFile::encodeName(m_script) + '\n');
+    const bool closed = script.close();
     if (!written || !closed) {
         // A half-written script must not run.
         m_logger->log(QStringLiteral("Unable to create the script file to run!"));

@@ -12,6 +12,7 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -296,12 +297,17 @@ private slots:
         item.profile = "show_pre_creds=\"1\"";
         item.body = "<registration_url>http://127.0.0.1:1/register</registration_url>"
                     "<registration_behavior>1</registration_behavior>";
-        RoadWindow window(logPath());
+        const QString log = logPath();
+        RoadWindow window(log);
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
         window.goTo(5);
         QVERIFY(waitForLeaving(window));
         QCOMPARE(window.currentPageId(), 4);
         QCOMPARE(window.standIn()->handedOver, QStringLiteral("Unable to contact the server."));
+        // Port 1 of loopback refuses the connection; the log names that cause.
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Internal error : The server refused the connection. (1)"));
     }
 
     void tlsRefusal_data()

@@ -37,30 +37,6 @@ constexpr int EapSettingId = 40013;
 
 const char CheckingText[] = "Checking configuration...";
 
-// The registration server's network errors, as they are logged.
-QString networkErrorText(int code)
-{
-    switch (code) {
-    case 2:
-        return QStringLiteral("The host name lookup failed.");
-    case 3:
-        return QStringLiteral("The server refused the connection.");
-    case 4:
-        return QStringLiteral("The server closed the connection unexpectedly.");
-    case 5:
-        return QStringLiteral("The server sent an invalid response header.");
-    case 6:
-        return QStringLiteral("The client could not read the content correctly because an error with respect to "
-                              "the content length.");
-    case 8:
-        return QStringLiteral("The web server requires authentication to complete the request.");
-    case 9:
-        return QStringLiteral("Proxy authentication is required.");
-    default:
-        return QStringLiteral("Could not communicate with the server.  Please verify network connectivity exists.");
-    }
-}
-
 } // namespace
 
 DoConfigPage::DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
@@ -193,7 +169,7 @@ void DoConfigPage::logRegistrationError()
     if (error == 0 || error == 7)
         return;
     log(QStringLiteral("With an error."));
-    log(QStringLiteral("Internal error : ") + networkErrorText(error) + QStringLiteral(" (")
+    log(QStringLiteral("Internal error : ") + Http::networkErrorText(error) + QStringLiteral(" (")
         + QString::number(error) + QStringLiteral(")"));
     log(QStringLiteral("Result String : ") + m_registrationRequest->getReasonPhrase());
     log(QStringLiteral("Error String : ") + m_registrationRequest->getErrorString());

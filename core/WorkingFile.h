@@ -5,12 +5,12 @@
 
 #include <sys/types.h>
 
-// A working file with a fixed name in a directory every user can write (/tmp).
-// create() removes whatever lies at the name and then creates the file
-// exclusively, never through a link: a symbolic link or another user's file
-// planted there is never opened, and one that cannot be removed makes the
-// creation fail. The file is closed by close() or the destructor, and removed
-// only by remove().
+// A working file with a fixed name, in a directory others may write too (/tmp,
+// the directory the program was started in). create() removes whatever lies
+// at the name and then creates the file exclusively, never through a link: a
+// symbolic link or another user's file planted there is never opened, and one
+// that cannot be removed makes the creation fail. The file is closed by
+// close() or the destructor, and removed only by remove().
 class WorkingFile
 {
 public:

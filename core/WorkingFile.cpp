@@ -1,4 +1,4 @@
-#include "desktop/WorkingFile.h"
+#include "core/WorkingFile.h"
 
 #include <QFile>
 

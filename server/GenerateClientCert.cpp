@@ -121,9 +121,8 @@ void GenerateClientCert::requestCertificate()
         data = formData(pieces.at(1));
     }
 
-    m_http = std::make_unique<Http>(m_logger);
+    m_http = std::make_unique<Http>(m_logger, m_timing.requestDeadlineMs);
     m_http->setCallback(this);
-    m_http->setTimeout(m_timing.requestTimeoutMs);
     m_logger->log(profile.getShowPreCreds() != 0 ? QStringLiteral("Starting HTTP session from precreds.")
                                                  : QStringLiteral("Starting HTTP session."));
     if (!m_http->postWithCredentialsAndWait(url, data, m_configuration->getUserName(),

@@ -25,11 +25,12 @@ class GenerateClientCert : public SettingsBase, public Callback
     Q_OBJECT
 
 public:
-    // How long a silent server is waited for, and the pause before trying
-    // again after an unknown network error. Tests shorten both.
+    // How long the enrollment request may take in all before it counts as
+    // unanswered, and the pause before trying again after an unknown network
+    // error. Tests shorten both.
     struct Timing
     {
-        int requestTimeoutMs = 60000;
+        int requestDeadlineMs = 60000;
         int retryPauseMs = 3000;
     };
 

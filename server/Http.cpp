@@ -12,6 +12,8 @@
 
 const QString Http::AuthFailedText =
     QStringLiteral("Authentication failed.  Please verify your user name and password.");
+const QString Http::PlainLoginRefusedText =
+    QStringLiteral("The server asked for a login over an unencrypted connection; the credentials were not sent.");
 
 namespace {
 
@@ -24,15 +26,26 @@ bool isValidityPeriodError(const QSslError &error)
 
 } // namespace
 
-Http::Http(Logger *logger)
+Http::Http(Logger *logger, int deadlineMs)
     : m_logger(logger)
+    , m_deadlineMs(deadlineMs > 0 ? deadlineMs : DefaultDeadlineMs)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &Http::deadlinePassed);
 }
 
 // Every manager, with any reply still running on it, goes with this object as
 // its parent. (Deferring the current one's deletion would leave it behind when
-// no event loop runs after the client, as on a worker that is ending.)
-Http::~Http() = default;
+// no event loop runs after the client, as on a worker that is ending.) They
+// go after this object's members, so nothing of theirs may reach it any more.
+Http::~Http()
+{
+    m_deadline.stop();
+    for (QNetworkAccessManager *manager : findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly))
+        disconnect(manager, nullptr, this, nullptr);
+    if (m_reply)
+        disconnect(m_reply, nullptr, this, nullptr);
+}
 
 bool Http::get(const QString &url)
 {
@@ -188,15 +201,48 @@ void Http::prepare(QNetworkRequest &request, const QUrl &url) const
     request.setTransferTimeout(m_timeoutMs);
 }
 
+// The deadline runs from here: a server that accepts the connection and then
+// stays silent, or answers a byte now and then, cannot hold the caller longer.
 void Http::send(QNetworkRequest &request, Method method, const QByteArray &body)
 {
+    m_abandoned = Abandoned::No;
+    m_plainLoginRefused = false;
     if (method == Method::Get) {
-        m_manager->get(request);
-        return;
+        m_reply = m_manager->get(request);
+    } else {
+        // Qt 6 no longer supplies the form content type of a POST by itself.
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        m_reply = m_manager->post(request, body);
     }
-    // Qt 6 no longer supplies the form content type of a POST by itself.
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    m_manager->post(request, body);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Http::checkAnswerSize);
+    m_deadline.start(m_deadlineMs);
+}
+
+void Http::deadlinePassed()
+{
+    log(QStringLiteral("No complete answer within %1 ms; the request is abandoned.").arg(m_deadlineMs));
+    abandon(Abandoned::Deadline);
+}
+
+// The network layer keeps the whole answer in memory until it is read, so a
+// server that sends without end is cut off as soon as it passes the limit
+// (or announces more).
+void Http::checkAnswerSize(qint64 received, qint64 total)
+{
+    if (received <= MaxAnswerBytes && total <= MaxAnswerBytes)
+        return;
+    log(QStringLiteral("The answer is larger than %1 bytes; the request is abandoned.").arg(MaxAnswerBytes));
+    abandon(Abandoned::TooLarge);
+}
+
+// The aborted reply finishes through replyFinished like any other.
+void Http::abandon(Abandoned reason)
+{
+    if (!m_reply || m_abandoned != Abandoned::No)
+        return;
+    m_abandoned = reason;
+    m_reply->abort();
 }
 
 QByteArray Http::postBody(const QString &data)
@@ -205,17 +251,25 @@ QByteArray Http::postBody(const QString &data)
     return (nul < 0 ? data : data.left(nul)).toLatin1();
 }
 
+// The user's credentials go only to a server whose identity TLS has proved,
+// and only encrypted: over plain http anyone on the way could ask for them
+// and read them. Left unanswered, the challenge ends the reply with the
+// server's own 401.
 void Http::handleAuthRequired(QNetworkReply *reply, QAuthenticator *authenticator)
 {
     log(QStringLiteral("Authentication required."));
+    if (reply->url().scheme() != QLatin1String("https")) {
+        log(QStringLiteral("The server asked for a login over an unencrypted connection; the credentials are not "
+                           "sent."));
+        m_plainLoginRefused = true;
+        return;
+    }
     authenticator->setPassword(m_password);
     authenticator->setUser(m_user);
     log(QStringLiteral("User = ") + m_user);
     if (m_authCount > 1) {
         m_errorString = AuthFailedText;
-        m_authFailed = true;
-        m_authAbortedReply = reply;
-        reply->abort();
+        abandon(Abandoned::LoginGivenUp);
     }
     ++m_authCount;
 }
@@ -243,39 +297,11 @@ void Http::handleSslErrors2(QNetworkReply *reply, const QList<QSslError> &errors
 void Http::replyFinished(QNetworkReply *reply)
 {
     disconnect(m_manager, nullptr, this, nullptr);
-
-    m_networkError = reply->error();
-    m_errorString = reply->errorString();
-    // Qt gives up by itself when the same credentials are asked for again after
-    // failing; that is the same given-up login as our own third-challenge abort.
-    if (reply == m_authAbortedReply || reply->error() == QNetworkReply::AuthenticationRequiredError) {
-        m_authFailed = true;
-        m_errorString = AuthFailedText;
-    } else if (reply->error() == QNetworkReply::OperationCanceledError && m_timeoutMs > 0) {
-        // The transfer time-out aborts the reply; nothing else cancels ours.
-        m_networkError = QNetworkReply::TimeoutError;
-        m_errorString = QStringLiteral("No answer within %1 ms").arg(m_timeoutMs);
-    }
-    m_authAbortedReply = nullptr;
-    m_result.clear();
-    log(QStringLiteral("HTTP reply finish."));
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    m_statusCode = status.isValid() ? status.toInt() : (m_authFailed ? 401 : -1);
-    log(QStringLiteral("Status code : ") + QString::number(m_statusCode));
-    m_reasonPhrase = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    log(QStringLiteral("Reason Phrase : ") + m_reasonPhrase);
-    m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    log(QStringLiteral("Content type : ") + m_contentType);
-
-    // A reply aborted by the time-out or a given-up login is closed already.
-    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
-    const qsizetype nul = bytes.indexOf('\0');
-    if (bytes.isEmpty())
-        log(QStringLiteral("No data received."));
-    else
-        m_result = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
-    log(QStringLiteral("Result = ") + m_result);
+    disconnect(reply, nullptr, this, nullptr);
+    m_deadline.stop();
+    recordOutcome(reply);
+    m_reply = nullptr;
+    m_abandoned = Abandoned::No;
 
     reply->abort();
     reply->close();
@@ -289,6 +315,65 @@ void Http::replyFinished(QNetworkReply *reply)
     }
     if (m_eventLoop)
         m_eventLoop->quit();
+}
+
+// A reply the client abandoned for its deadline or its size counts as no
+// answer at all, whatever status line had come: a part of an answer is not
+// the answer.
+void Http::recordOutcome(QNetworkReply *reply)
+{
+    const Abandoned abandoned = reply == m_reply ? m_abandoned : Abandoned::No;
+    m_networkError = reply->error();
+    m_errorString = reply->errorString();
+    if (abandoned == Abandoned::Deadline) {
+        m_networkError = QNetworkReply::TimeoutError;
+        m_errorString = QStringLiteral("No complete answer within %1 ms").arg(m_deadlineMs);
+    } else if (abandoned == Abandoned::TooLarge) {
+        m_networkError = QNetworkReply::UnknownContentError;
+        m_errorString = QStringLiteral("The answer is larger than %1 bytes").arg(MaxAnswerBytes);
+    } else if (reply->error() == QNetworkReply::AuthenticationRequiredError && m_plainLoginRefused) {
+        m_errorString = PlainLoginRefusedText;
+    } else if (abandoned == Abandoned::LoginGivenUp
+               || reply->error() == QNetworkReply::AuthenticationRequiredError) {
+        // Qt gives up by itself when the same credentials are asked for again
+        // after failing; that is the same given-up login as our own
+        // third-challenge abort.
+        m_authFailed = true;
+        m_errorString = AuthFailedText;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError && m_timeoutMs > 0) {
+        // The transfer time-out aborts the reply; nothing else cancels ours.
+        m_networkError = QNetworkReply::TimeoutError;
+        m_errorString = QStringLiteral("Nothing transferred for %1 ms").arg(m_timeoutMs);
+    }
+    const bool unanswered = abandoned == Abandoned::Deadline || abandoned == Abandoned::TooLarge;
+    m_result.clear();
+    log(QStringLiteral("HTTP reply finish."));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_statusCode = status.isValid() && !unanswered ? status.toInt() : (m_authFailed ? 401 : -1);
+    log(QStringLiteral("Status code : ") + QString::number(m_statusCode));
+    m_reasonPhrase = unanswered ? QString()
+                                : QString::fromLatin1(
+                                      reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    log(QStringLiteral("Reason Phrase : ") + m_reasonPhrase);
+    m_contentType = unanswered ? QString() : reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    log(QStringLiteral("Content type : ") + m_contentType);
+
+    // A reply aborted by a time-out or a given-up login is closed already.
+    const QByteArray bytes = reply->isOpen() && !unanswered ? reply->readAll() : QByteArray();
+    const qsizetype nul = bytes.indexOf('\0');
+    if (bytes.isEmpty())
+        log(QStringLiteral("No data received."));
+    else
+        m_result = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+    log(QStringLiteral("Result = ") + forLog(m_result));
+}
+
+QString Http::forLog(const QString &answer)
+{
+    if (answer.size() <= LoggedAnswerChars)
+        return answer;
+    return answer.left(LoggedAnswerChars) + QStringLiteral(" [... %1 characters in all]").arg(answer.size());
 }
 
 void Http::log(const QString &text) const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 
 class Callback;
 class Logger;
@@ -19,6 +20,10 @@ class QNetworkCookieJar;
 // of its answer by downloadDone(), by the Callback, or by a waiting operation,
 // and read the outcome through the accessors.
 //
+// No request waits for ever: one that has no complete answer when the
+// deadline passes is abandoned and ends as unanswered (TimeoutError, status
+// -1), and so does an answer larger than MaxAnswerBytes.
+//
 // One request at a time: a new request replaces the access manager, so the
 // previous one must have finished. Used only by the thread that made it.
 class Http : public QObject
@@ -26,7 +31,15 @@ class Http : public QObject
     Q_OBJECT
 
 public:
-    explicit Http(Logger *logger);
+    // How long a request may take in all, answer included, unless the
+    // constructor is given another deadline.
+    static constexpr int DefaultDeadlineMs = 30000;
+    // The largest answer taken; a server that sends more is not listened to.
+    static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+    // How much of an answer goes to the log.
+    static constexpr int LoggedAnswerChars = 1024;
+
+    explicit Http(Logger *logger, int deadlineMs = DefaultDeadlineMs);
     ~Http() override;
 
     // Each returns true once the request has been handed to the network layer.
@@ -52,8 +65,8 @@ public:
     // Lets certificates outside their validity period through (the clock may
     // be wrong); every other TLS error still ends the request.
     void setIgnoreSslErrors(bool ignore) { m_ignoreSslErrors = ignore; }
-    // Ends a request that transfers nothing for this long with a time-out
-    // error; 0 (the default) waits as long as the network layer does.
+    // Also ends a request that transfers nothing for this long (before its
+    // deadline); 0 (the default) leaves it to the deadline alone.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
     int getNetworkError() const { return m_networkError; }
@@ -68,6 +81,8 @@ public:
     QNetworkCookieJar *makeCookieJar(const QString &url, const QString &cookies);
 
     static const QString AuthFailedText;
+    // The error text when a server asked for a login over plain http.
+    static const QString PlainLoginRefusedText;
 
     // What a network error code of the last reply means, for the log.
     static QString networkErrorText(int error);
@@ -79,15 +94,22 @@ private slots:
     void handleAuthRequired(QNetworkReply *reply, QAuthenticator *authenticator);
     void handleSslErrors2(QNetworkReply *reply, const QList<QSslError> &errors);
     void replyFinished(QNetworkReply *reply);
+    void deadlinePassed();
+    void checkAnswerSize(qint64 received, qint64 total);
 
 private:
     enum class Method { Get, Post };
+    // Why the client itself ended a reply.
+    enum class Abandoned { No, LoginGivenUp, Deadline, TooLarge };
 
     void newManager();
     QUrl parseUrl(const QString &url, bool rewriteQuery) const;
     void prepare(QNetworkRequest &request, const QUrl &url) const;
     void send(QNetworkRequest &request, Method method, const QByteArray &body);
+    void abandon(Abandoned reason);
+    void recordOutcome(QNetworkReply *reply);
     static QByteArray postBody(const QString &data);
+    static QString forLog(const QString &answer);
     bool waitFor(bool started);
     void log(const QString &text) const;
 
@@ -108,5 +130,10 @@ private:
     Callback *m_callback = nullptr;
     QNetworkRequest m_request;
     int m_timeoutMs = 0;
-    QNetworkReply *m_authAbortedReply = nullptr;
+    int m_deadlineMs;
+    QTimer m_deadline;
+    // The reply under way; null once it has finished.
+    QNetworkReply *m_reply = nullptr;
+    Abandoned m_abandoned = Abandoned::No;
+    bool m_plainLoginRefused = false;
 };

@@ -47,14 +47,19 @@ QUrl uploadTarget(const QString &address)
 
 } // namespace
 
-RemoteUpload::RemoteUpload(QWidget *parent, Logger *logger)
+RemoteUpload::RemoteUpload(QWidget *parent, Logger *logger, int deadlineMs)
     : QObject(parent)
     , m_logger(logger)
+    , m_deadlineMs(deadlineMs > 0 ? deadlineMs : DefaultDeadlineMs)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &RemoteUpload::deadlinePassed);
 }
 
 RemoteUpload::~RemoteUpload()
 {
+    if (m_http)
+        disconnect(m_http, nullptr, this, nullptr);
     delete m_http;
 }
 
@@ -109,6 +114,11 @@ void RemoteUpload::sendInitialData(const QString &user, const QString &password,
 // running on it, without finished().
 void RemoteUpload::openConnection()
 {
+    m_deadline.stop();
+    m_reply = nullptr;
+    m_abandoned = false;
+    if (m_http)
+        disconnect(m_http, nullptr, this, nullptr);
     delete m_http;
     m_http = new QNetworkAccessManager;
     m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -123,12 +133,47 @@ void RemoteUpload::post(const QString &url, const QString &message)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    m_http->post(request, QByteArrayLiteral("xmlData=") + encoded(message).toLatin1());
+    m_reply = m_http->post(request, QByteArrayLiteral("xmlData=") + encoded(message).toLatin1());
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &RemoteUpload::checkAnswerSize);
+    m_deadline.start(m_deadlineMs);
 }
 
+// A server that takes the connection and never answers, or answers a byte now
+// and then, would otherwise hold the caller (and its notice) for good.
+void RemoteUpload::deadlinePassed()
+{
+    log(QStringLiteral("No response within %1 ms; the upload is abandoned.").arg(m_deadlineMs));
+    abandon();
+}
+
+// The network layer keeps the whole answer in memory, though nobody reads it.
+void RemoteUpload::checkAnswerSize(qint64 received, qint64 total)
+{
+    if (received <= MaxAnswerBytes && total <= MaxAnswerBytes)
+        return;
+    log(QStringLiteral("The answer is larger than %1 bytes; the upload is abandoned.").arg(MaxAnswerBytes));
+    abandon();
+}
+
+// The aborted exchange ends through done() like any other.
+void RemoteUpload::abandon()
+{
+    if (!m_reply || m_abandoned)
+        return;
+    m_abandoned = true;
+    m_reply->abort();
+}
+
+// An abandoned exchange reports no response, whatever status line had come.
 void RemoteUpload::done(QNetworkReply *reply)
 {
-    m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply != m_reply)
+        return;
+    m_deadline.stop();
+    disconnect(reply, nullptr, this, nullptr);
+    m_statusCode = m_abandoned ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_reply = nullptr;
+    m_abandoned = false;
     reply->deleteLater();
     log(QStringLiteral("HTTP transaction complete.  Result : ") + QString::number(m_statusCode));
     emit finished();

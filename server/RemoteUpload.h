@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class Configuration;
 class HardwareConfig;
@@ -14,7 +15,9 @@ class QWidget;
 // Reports to the enrollment server: one ClientApi message per call, posted as
 // the form field xmlData to the server's upload script. The call returns at
 // once; finished() follows when the exchange is over, and getStatusCode() then
-// holds the HTTP status (0 when no response came).
+// holds the HTTP status (0 when no response came). An exchange that is not
+// over by its deadline, or whose answer grows past MaxAnswerBytes, is
+// abandoned and ends as one that got no response.
 //
 // One message at a time: a new message abandons the one still running.
 class RemoteUpload : public QObject
@@ -25,8 +28,12 @@ public:
     // The start of the authorization tokens the enrollment server hands out;
     // a user name "Enrollment-..." with such a password reports as its own key.
     static const QString AuthorizationTokenPrefix;
+    // How long one exchange may take in all, unless the constructor is told otherwise.
+    static constexpr int DefaultDeadlineMs = 30000;
+    // The largest answer listened to; the server's answer body is never read.
+    static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
 
-    RemoteUpload(QWidget *parent, Logger *logger);
+    RemoteUpload(QWidget *parent, Logger *logger, int deadlineMs = DefaultDeadlineMs);
     ~RemoteUpload() override;
 
     void sendStatus(const QString &user, const QString &password, const QString &sid, const QString &key,
@@ -39,6 +46,8 @@ public:
                          Configuration *configuration, HardwareConfig *hardware, const QString &url);
 
     int getStatusCode() const { return m_statusCode; }
+    // Whether a message is under way (sent, finished() not yet emitted).
+    bool isRunning() const { return m_reply != nullptr; }
 
     // The opening tag of a message, with every inserted value XML-escaped.
     static QString makeClientApiTag(const QString &user, const QString &password, const QString &sid,
@@ -49,13 +58,21 @@ signals:
 
 private slots:
     void done(QNetworkReply *reply);
+    void deadlinePassed();
+    void checkAnswerSize(qint64 received, qint64 total);
 
 private:
     void openConnection();
     void post(const QString &url, const QString &message);
+    void abandon();
     void log(const QString &text) const;
 
     Logger *m_logger;
     QNetworkAccessManager *m_http = nullptr;
     int m_statusCode = 0;
+    int m_deadlineMs;
+    QTimer m_deadline;
+    // The exchange under way; null once it is over.
+    QNetworkReply *m_reply = nullptr;
+    bool m_abandoned = false;
 };

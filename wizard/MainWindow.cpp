@@ -234,9 +234,9 @@ PageBase *MainWindow::makePage(int pageId)
     case ConnectedPage::Id:
         return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
     case DoConfigPage::Id:
-        return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager());
+        return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager(), m_requestDeadlineMs);
     case AuthenticatePage::Id:
-        return new AuthenticatePage(m_ui, log, configuration(), parser(), networkManager());
+        return new AuthenticatePage(m_ui, log, configuration(), parser(), networkManager(), m_requestDeadlineMs);
     case BadConfigPage::Id:
         return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
     case InternalErrorPage::Id:

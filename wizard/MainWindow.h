@@ -65,6 +65,11 @@ public:
     // Where the session state and the profile conditions read the release
     // (the system's files unless changed); set before setStartPage.
     void setReleaseFiles(const OsReleaseInfo::Files &files) { m_releaseFiles = files; }
+    // How long the registration call, the validation request and each upload
+    // to the enrollment server may take in all before they count as
+    // unanswered; applies to the requests started after the call.
+    static constexpr int RequestDeadlineMs = 30000;
+    void setRequestDeadline(int milliseconds) { m_requestDeadlineMs = milliseconds; }
     // Creates the engines, checks that NetworkManager answers (else a box and
     // exit status 1) and shows page 0. Called once, after show().
     void setStartPage();
@@ -158,7 +163,7 @@ private:
     void sendInitialData();
     void waitForStatusUpload();
     // Menu helpers (MainWindowMenus.cpp).
-    bool refuseWhileSupportActionRuns();
+    bool refuseWhileBusy(bool busy);
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
@@ -175,6 +180,7 @@ private:
     PageBase *m_currentPage = nullptr;
     QList<int> m_backList;
     bool m_initialDataSent = false;
+    int m_requestDeadlineMs = RequestDeadlineMs;
     // The status message in flight (no parent; it goes with its completion).
     RemoteUpload *m_statusUpload = nullptr;
     // The machine description or log upload last sent (a child of the window).
@@ -191,8 +197,9 @@ private:
     // The support file or log upload under way: one at a time, one notice.
     std::unique_ptr<CreateTroubleTicket> m_troubleTicket;
     std::unique_ptr<PleaseWait> m_pleaseWait;
-    // m_logUpload holds a log upload under way.
-    bool m_logUploadRunning = false;
+    // The log upload under way, a child of the window; m_logUpload too,
+    // unless the machine description has taken that place meanwhile.
+    RemoteUpload *m_runningLogUpload = nullptr;
     // The window's children once the form is built; any later child (dialogs,
     // uploads) is deleted by the destructor while the log still exists.
     QList<QObject *> m_formChildren;

@@ -79,11 +79,13 @@ void MainWindow::helpAbout()
 }
 
 // The notice can be dismissed with Escape, which frees the menus while the
-// support file or the log upload still runs: a second one is refused, so
-// there is one worker and one notice at a time.
-bool MainWindow::refuseWhileSupportActionRuns()
+// support file or the log upload still runs. The support file's worker cannot
+// be stopped: nothing else starts before it ends. A log upload ends by its
+// deadline at the latest, and a new one replaces it; the support file waits
+// for it, so that there is one notice at a time.
+bool MainWindow::refuseWhileBusy(bool busy)
 {
-    if (!m_troubleTicket && !m_logUploadRunning)
+    if (!busy)
         return false;
     m_logger.log(QStringLiteral("A support file or log upload is still under way; the request is refused."));
     return true;
@@ -91,7 +93,7 @@ bool MainWindow::refuseWhileSupportActionRuns()
 
 void MainWindow::optionGenerateSupport()
 {
-    if (!m_configuration || refuseWhileSupportActionRuns())
+    if (!m_configuration || refuseWhileBusy(m_troubleTicket || m_runningLogUpload))
         return;
     m_troubleTicket = std::make_unique<CreateTroubleTicket>(m_configuration.get(), m_parser.get(), &m_logger);
     m_workers.add(m_troubleTicket.get());
@@ -123,19 +125,25 @@ void MainWindow::optionTakeScreenshot()
 
 void MainWindow::optionUploadLog()
 {
-    if (!m_configuration || refuseWhileSupportActionRuns())
+    if (!m_configuration || refuseWhileBusy(m_troubleTicket != nullptr))
         return;
     LogUploadInformation information;
     if (information.exec() != QDialog::Accepted) {
         m_logger.log(QStringLiteral("Log upload cancelled."));
         return;
     }
+    // A log upload still under way is stale (its notice was dismissed): the
+    // new one replaces it, and it never reports.
+    if (m_runningLogUpload && m_runningLogUpload != m_logUpload) {
+        m_logger.log(QStringLiteral("<Warning> There was a stale log upload object found!"));
+        delete m_runningLogUpload;
+    }
     if (m_logUpload) {
         m_logger.log(QStringLiteral("<Warning> There was a stale log upload object found!"));
         delete m_logUpload;
     }
-    m_logUpload = new RemoteUpload(this, nullptr);
-    m_logUploadRunning = true;
+    m_logUpload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
+    m_runningLogUpload = m_logUpload;
     m_logger.log(QStringLiteral("Attempting to upload the log..."));
     m_pleaseWait = std::make_unique<PleaseWait>();
     m_pleaseWait->show();
@@ -159,7 +167,7 @@ void MainWindow::uploadDone()
     upload->deleteLater();
     if (m_logUpload == upload)
         m_logUpload = nullptr;
-    m_logUploadRunning = false;
+    m_runningLogUpload = nullptr;
     if (status == 200) {
         QMessageBox::information(this, QStringLiteral("Success"),
                                  QStringLiteral("Your log data has been uploaded to the remote server."));

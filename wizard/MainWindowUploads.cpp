@@ -26,7 +26,7 @@ void MainWindow::sendStatus(int status)
         m_logger.log(QStringLiteral("<Warning>  There was an old status upload thread alive!"));
         delete m_statusUpload;
     }
-    m_statusUpload = new RemoteUpload(nullptr, nullptr);
+    m_statusUpload = new RemoteUpload(nullptr, nullptr, m_requestDeadlineMs);
     const QString server = m_parser->getServerAddress();
     m_logger.log(QStringLiteral("Sending status message to ") + server);
     connect(m_statusUpload, &RemoteUpload::finished, this, &MainWindow::logUploadStatus);
@@ -55,7 +55,7 @@ void MainWindow::sendInitialData()
     m_logger.log(QStringLiteral("Upload value : ") + QString::number(flags));
     if (!(flags & UploadInitialData))
         return;
-    m_logUpload = new RemoteUpload(this, &m_logger);
+    m_logUpload = new RemoteUpload(this, &m_logger, m_requestDeadlineMs);
     m_logger.log(QStringLiteral("Uploading initial data..."));
     m_logUpload->sendInitialData(m_configuration->getUserName(), m_configuration->getPassword(),
                                  m_parser->getLicensee(), QStringLiteral("key"), m_hardwareConfig->getClientId(),

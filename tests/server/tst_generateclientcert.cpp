@@ -1,8 +1,8 @@
 // The client-certificate setting against a local enrollment server that signs
 // the posted request with a test CA: what is stored under ~/.certificates
 // (HOME is a temporary directory) for PEM and PKCS#7 answers and after a
-// login, what the post carries, and that no failure leaves a clear-text key
-// or the key's password anywhere.
+// login (over https), what the post carries, and that no failure leaves a
+// clear-text key or the key's password anywhere.
 
 #include "core/Logger.h"
 #include "core/config/ConfigProfile.h"
@@ -57,7 +57,7 @@ struct Enrollment
     bool run()
     {
         GenerateClientCert::Timing timing;
-        timing.requestTimeoutMs = 1500;
+        timing.requestDeadlineMs = 1500;
         timing.retryPauseMs = 10;
         GenerateClientCert setting(&record, &logger, &parser, &configuration, &connection, timing);
         if (setting.check())
@@ -95,27 +95,36 @@ class TestGenerateClientCert : public QObject
 
 private:
     TestCa m_ca;
+    QTemporaryDir m_tlsDir;
     LocalHttpServer m_server;
+    LocalHttpServer m_tlsServer;
     std::unique_ptr<TemporaryHome> m_home;
 
     QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
-    QString enrollmentRequest(const QString &form = QStringLiteral("user=${USER_NAME}&csr=${CSR}")) const
+    QString enrollmentRequest(const QString &form = QStringLiteral("user=${USER_NAME}&csr=${CSR}"),
+                              const LocalHttpServer *server = nullptr) const
     {
-        return m_server.url(QStringLiteral("/enroll")) + QLatin1Char('?') + form;
+        return (server ? server : &m_server)->url(QStringLiteral("/enroll")) + QLatin1Char('?') + form;
     }
     // A 200 answer of the enrollment path, which the server completes with the
     // certificate it signs for the request.
-    Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray())
+    Response signedAnswer(bool pkcs7, const QByteArray &before = QByteArray(), LocalHttpServer *server = nullptr)
     {
-        m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), pkcs7);
+        (server ? server : &m_server)
+            ->setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), pkcs7);
         return Response::answer(200, before);
     }
+    static Response challenge() { return Response::answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_ca.isValid());
         QVERIFY(m_server.start());
+        LocalHttpServer::Certificates certificates;
+        QVERIFY(LocalHttpServer::makeCertificates(m_tlsDir.filePath(QStringLiteral("certs")), &certificates));
+        QVERIFY(LocalHttpServer::trustCertificates(certificates.pem(QStringLiteral("ca"))));
+        QVERIFY(m_tlsServer.start(0, certificates.pem(QStringLiteral("server")), certificates.key(QStringLiteral("server"))));
     }
 
     void init()
@@ -150,14 +159,17 @@ private slots:
         QFETCH(QString, stem);
         QFETCH(QString, keyName);
 
+        // The credentials answer a login only over https.
+        LocalHttpServer &server = loginFirst ? m_tlsServer : m_server;
         QList<Response> answers;
         if (loginFirst)
-            answers.append(Response::answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}));
-        answers.append(signedAnswer(pkcs7));
-        m_server.setResponses(QStringLiteral("/enroll"), answers);
-        const int requestsBefore = m_server.requests().size();
+            answers.append(challenge());
+        answers.append(signedAnswer(pkcs7, QByteArray(), &server));
+        server.setResponses(QStringLiteral("/enroll"), answers);
+        const int requestsBefore = server.requests().size();
 
-        Enrollment enrollment(networkName, enrollmentRequest(), m_home->filePath(QStringLiteral("run.log")));
+        Enrollment enrollment(networkName, enrollmentRequest(QStringLiteral("user=${USER_NAME}&csr=${CSR}"), &server),
+                              m_home->filePath(QStringLiteral("run.log")));
         QVERIFY2(enrollment.run(), qPrintable(enrollment.log()));
 
         const QString pem = certDir() + QLatin1Char('/') + stem + QStringLiteral(".pem");
@@ -185,7 +197,7 @@ private slots:
         QVERIFY(!enrollment.log().contains(password));
         QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ") + key));
 
-        const QList<QByteArray> requests = m_server.requests().mid(requestsBefore);
+        const QList<QByteArray> requests = server.requests().mid(requestsBefore);
         QCOMPARE(requests.size(), loginFirst ? 2 : 1);
         QVERIFY(requests.last().startsWith("POST /enroll HTTP/1.1"));
         QCOMPARE(requests.last().contains("Authorization: Basic "
@@ -215,6 +227,13 @@ private slots:
         QTest::newRow("server error") << Response::answer(500, "oops") << false
                                       << "Failed to get certificate request signed!";
         QTest::newRow("silent server") << Response::silence() << false << "With an error.";
+        QTest::newRow("trickling server") << Response::trickle(300, QByteArray(200, 'a')) << false
+                                          << "No complete answer within 1500 ms; the request is abandoned.";
+        QTest::newRow("huge answer") << Response::huge(64 * 1024 * 1024) << false
+                                     << "The answer is larger than 4194304 bytes; the request is abandoned.";
+        QTest::newRow("login over plain http") << challenge() << false
+                                               << "The server asked for a login over an unencrypted connection; the "
+                                                  "credentials are not sent.";
         QTest::newRow("no certificate") << Response::answer(200, "<html>no</html>") << false
                                         << "Unable to convert certificate to DER format.";
         QTest::newRow("no openssl") << Response{} << true << "Unable to generate a CSR to be signed.";

@@ -165,21 +165,38 @@ private slots:
             << QList<Response>{Response::answer(200, QByteArray("abc\0def", 7))}
             << none << 200 << "OK" << "abc" << 1 << QByteArray("GET /nulbody HTTP/1.1")
             << QByteArray() << QByteArray() << QByteArray();
+        // Credentials answer a challenge only over https.
         QTest::newRow("credentials answer a challenge")
-            << "http" << "getWithCredentials" << "/login" << "" << "" << false << 0
+            << "server" << "getWithCredentials" << "/login" << "" << "" << false << 0
             << QList<Response>{challenge(), Response::answer(200, "welcome")}
             << none << 200 << "OK" << "welcome" << 2 << QByteArray("GET /login HTTP/1.1")
             << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("waiting post with credentials")
-            << "http" << "postWithCredentialsAndWait" << "/login" << "k=v" << "" << false << 0
+            << "server" << "postWithCredentialsAndWait" << "/login" << "k=v" << "" << false << 0
             << QList<Response>{challenge(), Response::answer(200, "welcome")}
             << none << 200 << "OK" << "welcome" << 2 << QByteArray("POST /login HTTP/1.1")
             << QByteArray() << form << QByteArray("k=v");
         QTest::newRow("login given up")
-            << "http" << "postWithCredentials" << "/locked" << "k=v" << "" << false << 0
+            << "server" << "postWithCredentials" << "/locked" << "k=v" << "" << false << 0
             << QList<Response>{challenge()}
             << int(QNetworkReply::AuthenticationRequiredError) << 401 << "Unauthorized" << "denied" << 2
             << QByteArray("POST /locked HTTP/1.1") << QByteArray() << form << QByteArray("k=v");
+        const int unanswered = QNetworkReply::AuthenticationRequiredError;
+        QTest::newRow("plain http: challenge refused")
+            << "http" << "getWithCredentials" << "/login" << "" << "" << false << 0
+            << QList<Response>{challenge(), Response::answer(200, "welcome")}
+            << unanswered << 401 << "Unauthorized" << "denied" << 1 << QByteArray("GET /login HTTP/1.1")
+            << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("plain http: waiting post refuses the challenge")
+            << "http" << "postWithCredentialsAndWait" << "/login" << "k=v" << "" << false << 0
+            << QList<Response>{challenge(), Response::answer(200, "welcome")}
+            << unanswered << 401 << "Unauthorized" << "denied" << 1 << QByteArray("POST /login HTTP/1.1")
+            << QByteArray() << form << QByteArray("k=v");
+        QTest::newRow("plain http: cookies and credentials, challenge refused")
+            << "http" << "postWithCookiesAndCredentials" << "/login" << "k=v" << "s=1" << false << 0
+            << QList<Response>{challenge(), Response::answer(200, "welcome")}
+            << unanswered << 401 << "Unauthorized" << "denied" << 1 << QByteArray("POST /login HTTP/1.1")
+            << QByteArray("s=1") << form << QByteArray("k=v");
         QTest::newRow("waiting post, connection refused")
             << "closed" << "postAndWait" << "/x" << "k=v" << "" << false << 0 << ok
             << int(QNetworkReply::ConnectionRefusedError) << -1 << "" << "" << 0 << QByteArray()
@@ -251,14 +268,18 @@ private slots:
         QTEST(http.getStatusCode(), "status");
         QTEST(http.getReasonPhrase(), "reason");
         QTEST(http.getResult(), "result");
+        const bool overTls = server != "http" && server != "closed";
         if (http.getNetworkError() == QNetworkReply::AuthenticationRequiredError)
-            QCOMPARE(http.getErrorString(), Http::AuthFailedText);
+            QCOMPARE(http.getErrorString(), overTls ? Http::AuthFailedText : Http::PlainLoginRefusedText);
         if (http.getResult().isEmpty())
             QVERIFY(logger.getLines().contains("No data received."));
         if (ignoreSslErrors && http.getNetworkError() == QNetworkReply::NoError)
             QVERIFY(logger.getLines().contains("Ignored SSL errors : "));
         if (call.contains("Credentials")) {
-            QVERIFY(logger.getLines().contains("User = " + User));
+            QCOMPARE(logger.getLines().contains("User = " + User), overTls);
+            QCOMPARE(logger.getLines().contains("The server asked for a login over an unencrypted connection; the "
+                                               "credentials are not sent."),
+                     !overTls);
             QVERIFY(!logger.getLines().join('\n').contains(Password));
         }
 
@@ -275,10 +296,67 @@ private slots:
         QTEST(LocalHttpServer::header(request, "Cookie"), "cookieHeader");
         QTEST(LocalHttpServer::header(request, "Content-Type"), "contentType");
         QTEST(LocalHttpServer::body(request), "requestBody");
-        if (call.contains("Credentials") && requestCount > 1) {
-            const QByteArray basic = "Basic " + (User + ':' + Password).toLatin1().toBase64();
-            QCOMPARE(LocalHttpServer::header(request, "Authorization"), basic);
-        }
+        const QByteArray basic = "Basic " + (User + ':' + Password).toLatin1().toBase64();
+        QCOMPARE(LocalHttpServer::header(request, "Authorization"),
+                 call.contains("Credentials") && requestCount > 1 ? basic : QByteArray());
+    }
+
+    // A server that accepts and stays silent, or sends its answer a byte at a
+    // time, ends at the deadline; an answer over the limit ends as soon as it
+    // is known to be one. All three count as no answer at all.
+    void unanswered_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<int>("networkError");
+        QTest::addColumn<QString>("logLine");
+
+        const int timeout = QNetworkReply::TimeoutError;
+        const QString deadline = "No complete answer within 800 ms; the request is abandoned.";
+        QTest::newRow("silent") << "get" << Response::silence() << timeout << deadline;
+        QTest::newRow("trickling, waiting post") << "postWithCredentialsAndWait"
+                                                 << Response::trickle(300, QByteArray(200, 'a')) << timeout
+                                                 << deadline;
+        QTest::newRow("huge") << "get" << Response::huge(64 * 1024 * 1024)
+                              << int(QNetworkReply::UnknownContentError)
+                              << "The answer is larger than 4194304 bytes; the request is abandoned.";
+    }
+
+    void unanswered()
+    {
+        QFETCH(QString, call);
+        QFETCH(Response, response);
+        LocalHttpServer &server = *m_servers.at("http");
+        server.setResponse("/slow", response);
+
+        Logger logger(m_dir.filePath("unanswered.log"));
+        Http http(&logger, 800);
+        QSignalSpy done(&http, &Http::downloadDone);
+        QVERIFY(startRequest(http, call, server.url("/slow"), "k=v", QString()));
+        if (!call.endsWith("AndWait"))
+            QVERIFY(done.wait(10000));
+        QCOMPARE(done.size(), 1);
+        QTEST(http.getNetworkError(), "networkError");
+        QCOMPARE(http.getStatusCode(), -1);
+        QCOMPARE(http.getResult(), QString());
+        QFETCH(QString, logLine);
+        QVERIFY2(logger.getLines().contains(logLine), qPrintable(logger.getLines().join('\n')));
+    }
+
+    // The largest answer taken is taken whole; the log shows its first kilobyte.
+    void largestAnswerLoggedInPart()
+    {
+        LocalHttpServer &server = *m_servers.at("http");
+        server.setResponse("/large", Response::huge(Http::MaxAnswerBytes));
+        Logger logger(m_dir.filePath("large.log"));
+        Http http(&logger);
+        QSignalSpy done(&http, &Http::downloadDone);
+        http.get(server.url("/large"));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(http.getStatusCode(), 200);
+        QCOMPARE(http.getResult(), QString(Http::MaxAnswerBytes, 'x'));
+        QVERIFY(logger.getLines().contains("Result = " + QString(Http::LoggedAnswerChars, 'x')
+                                           + " [... 4194304 characters in all]"));
     }
 };
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
+
 // Runs inside with-netns (so the servers can take ports 80 and 443) and
 // with-nm-double (the chosen device's interface name comes from NetworkManager).
 class TestRemoteUpload : public QObject
@@ -250,6 +252,34 @@ private slots:
         upload.sendStatus("user", "password", "sid", "key", "c1", "s1", 99100, address);
         QVERIFY(finished.wait(10000));
         QTEST(upload.getStatusCode(), "status");
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // A server that stays silent or trickles its answer ends at the deadline,
+    // one that answers too much as soon as it is known to: each reports once,
+    // as no response at all.
+    void unanswered_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::newRow("silent") << LocalHttpServer::Response::silence();
+        QTest::newRow("trickling") << LocalHttpServer::Response::trickle(300, QByteArray(200, 'a'));
+        QTest::newRow("huge") << LocalHttpServer::Response::huge(64 * 1024 * 1024);
+    }
+
+    void unanswered()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        m_http.setResponse("/slow", response);
+        Logger logger(m_dir.filePath("unanswered.log"));
+        RemoteUpload upload(nullptr, &logger, 800);
+        QSignalSpy finished(&upload, &RemoteUpload::finished);
+        upload.sendStatus("user", "password", "sid", "key", "c1", "s1", 99100, "http://127.0.0.1/slow");
+        QVERIFY(upload.isRunning());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(upload.getStatusCode(), 0);
+        QVERIFY(!upload.isRunning());
+        QVERIFY(logger.getLines().contains("HTTP transaction complete.  Result : 0"));
         QTest::qWait(100);
         QCOMPARE(finished.size(), 1);
     }

@@ -27,7 +27,9 @@ QJsonObject toJson(const LocalHttpServer::Response &response)
     QJsonObject object{{"status", response.status},
                        {"headers", headers},
                        {"body", QString::fromLatin1(response.body.toBase64())},
-                       {"silent", response.silent}};
+                       {"silent", response.silent},
+                       {"trickle_ms", response.trickleMs},
+                       {"fill", double(response.fillBytes)}};
     if (!response.reason.isEmpty())
         object.insert("reason", QString::fromLatin1(response.reason));
     return object;
@@ -49,6 +51,20 @@ LocalHttpServer::Response LocalHttpServer::Response::silence()
 {
     Response response;
     response.silent = true;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::trickle(int intervalMs, const QByteArray &body)
+{
+    Response response = answer(200, body);
+    response.trickleMs = intervalMs;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::huge(qint64 bytes)
+{
+    Response response = answer(200);
+    response.fillBytes = bytes;
     return response;
 }
 

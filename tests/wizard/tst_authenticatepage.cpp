@@ -63,6 +63,8 @@ int panel(RoadWindow &window)
 
 } // namespace
 
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
+
 class TestAuthenticatePage : public QObject
 {
     Q_OBJECT
@@ -190,6 +192,47 @@ private slots:
         QVERIFY(window.configuration()->m_validationSkipped);
         QCOMPARE(window.configuration()->m_connectedWarning,
                  QStringLiteral("You are connected, but connection validation checks failed."));
+    }
+
+    // A validation server that stays silent, trickles its answer or answers
+    // too much fails the validation within the deadline, and reports 99100.
+    // The user skips at once, as the panel shows: the report still reaches
+    // the server.
+    void unansweredValidation_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::newRow("silent") << LocalHttpServer::Response::silence();
+        QTest::newRow("trickling") << LocalHttpServer::Response::trickle(300, QByteArray(200, 'a'));
+        QTest::newRow("huge") << LocalHttpServer::Response::huge(64 * 1024 * 1024);
+    }
+
+    void unansweredValidation()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        LocalHttpServer server;
+        QVERIFY(server.start(80));
+        server.setResponse(QStringLiteral("/check"), response);
+        server.setResponse(QStringLiteral("*"), LocalHttpServer::Response::answer(200, "ok"));
+        Network network;
+        network.attributes = "completion_behavior=\"1\" enable_remote_upload=\"4\"";
+        network.body = "<validation_url>" + server.url(QStringLiteral("/check")).toUtf8() + "</validation_url>";
+        RoadWindow window(logPath());
+        window.setRequestDeadline(800);
+        QVERIFY(window.start(configPath(), document(network, "http://127.0.0.1/upload/post.php"), QString(),
+                             QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        connect(window.form()->processStack, &QStackedWidget::currentChanged, &window, [&window](int index) {
+            if (index == 12)
+                QMetaObject::invokeMethod(window.form()->skip_button, &QPushButton::click, Qt::QueuedConnection);
+        });
+        window.goTo(6);
+        driveToAddress(device);
+
+        QVERIFY(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 10000));
+        QVERIFY(window.configuration()->m_validationSkipped);
+        QVERIFY(server.waitForRequests(2));
+        const QByteArray report = server.requests().last();
+        QVERIFY2(report.startsWith("POST /upload/post.php") && report.contains("99100"), report.constData());
     }
 
     // No state change comes (NetworkManager went away, or the device never

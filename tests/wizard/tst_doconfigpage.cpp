@@ -55,6 +55,7 @@ bool sameIcon(const QIcon &icon, const char *resource)
 } // namespace
 
 Q_DECLARE_METATYPE(Item)
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
 
 class TestDoConfigPage : public QObject
 {
@@ -308,6 +309,44 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("Internal error : The server refused the connection. (1)"));
+    }
+
+    // A registration server that stays silent, trickles its answer or
+    // answers too much counts as unreachable within the deadline: the box
+    // offers Retry, and the retried registration goes on.
+    void unansweredRegistration_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::newRow("silent") << LocalHttpServer::Response::silence();
+        QTest::newRow("trickling") << LocalHttpServer::Response::trickle(300, QByteArray(200, 'a'));
+        QTest::newRow("huge") << LocalHttpServer::Response::huge(64 * 1024 * 1024);
+    }
+
+    void unansweredRegistration()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponses(QStringLiteral("/register"), {response, LocalHttpServer::Response::answer(200)});
+        Item item;
+        item.attributes = "migration_behavior=\"0\" completion_behavior=\"1\"";
+        item.body = "<registration_url>" + server.url(QStringLiteral("/register")).toUtf8()
+                    + "</registration_url><registration_behavior>1</registration_behavior>";
+        MessageBoxAnswerer boxes;
+        boxes.queue(QMessageBox::Retry);
+        RoadWindow window(logPath());
+        window.setRequestDeadline(800);
+        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
+        window.goTo(5);
+        QVERIFY(waitForLeaving(window));
+
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Registration Error"));
+        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Unable to communicate with the registration server."));
+        QCOMPARE(boxes.boxes()[0].buttons, QMessageBox::Retry | QMessageBox::Cancel);
+        QVERIFY(window.logger()->getLines().contains(QStringLiteral("HTTP attempt returned result code -1")));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(window.currentPageId(), 8);
     }
 
     void tlsRefusal_data()

@@ -1,6 +1,6 @@
 // The log upload of the Support menu against a local server on port 80 of a
 // private network namespace (with-netns): the comment dialog, the notice, the
-// outcome boxes, and one upload at a time.
+// outcome boxes, one upload at a time, and the deadline of a hanging one.
 #include "TestMainWindow.h"
 
 #include "core/config/XMLConfigParser.h"
@@ -78,6 +78,15 @@ class TestLogUpload : public QObject
         return window;
     }
 
+    static void dismissNotices()
+    {
+        for (QWidget *notice : QApplication::topLevelWidgets()) {
+            if (qobject_cast<PleaseWait *>(notice) && notice->isVisible())
+                QTest::keyClick(notice, Qt::Key_Escape);
+        }
+        QCOMPARE(visiblePleaseWaits(), 0);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_server.start(80)); }
 
@@ -146,32 +155,58 @@ private slots:
         QCOMPARE(m_server.requests().size(), before);
     }
 
-    // While one upload runs (its notice dismissed), a second is refused
-    // before its dialog, and so is a support file.
-    void secondRequestRefused()
+    // While one upload hangs (its notice dismissed), a support file is
+    // refused; a second upload replaces the stale one, which never reports.
+    void staleUploadReplaced()
     {
-        m_server.setResponse(QStringLiteral("/bh/upload.php"), LocalHttpServer::Response::silence());
+        m_server.setResponses(QStringLiteral("/bh/upload.php"),
+                              {LocalHttpServer::Response::silence(), {200, "OK", {}, "done"}});
         const int before = m_server.requests().size();
         MessageBoxAnswerer boxes;
         CommentAnswerer dialog(QStringLiteral("first"), QDialogButtonBox::Ok);
         auto window = startedWindow();
         window->form()->action_Upload_Log_Data->trigger();
         QVERIFY(m_server.waitForRequests(before + 1));
-        for (QWidget *notice : QApplication::topLevelWidgets()) {
-            if (qobject_cast<PleaseWait *>(notice) && notice->isVisible())
-                QTest::keyClick(notice, Qt::Key_Escape);
-        }
+        dismissNotices();
+
+        window->form()->actionGenerate_Support_File_2->trigger();
+        const QString refused =
+            QStringLiteral("A support file or log upload is still under way; the request is refused.");
+        QCOMPARE(window->logger()->getLines().count(refused), 1);
+
+        window->form()->action_Upload_Log_Data->trigger();
+        QCOMPARE(dialog.answered, 2);
+        QVERIFY(window->logger()->getLines().contains(
+            QStringLiteral("<Warning> There was a stale log upload object found!")));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 20000);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Success"));
+        QCOMPARE(m_server.requests().size(), before + 2);
+        QTest::qWait(200);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(visiblePleaseWaits(), 0);
+    }
+
+    // An upload that gets no answer ends at its deadline with the error box;
+    // the menu actions are free again afterwards.
+    void hangingUploadEndsAtTheDeadline()
+    {
+        m_server.setResponses(QStringLiteral("/bh/upload.php"),
+                              {LocalHttpServer::Response::silence(), {200, "OK", {}, "done"}});
+        MessageBoxAnswerer boxes;
+        CommentAnswerer dialog(QString(), QDialogButtonBox::Ok);
+        auto window = startedWindow();
+        window->setRequestDeadline(800);
+        window->form()->action_Upload_Log_Data->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes.boxes()[0].text,
+                 QStringLiteral("Unable to upload your log data to the server.  Got error code : 0"));
         QCOMPARE(visiblePleaseWaits(), 0);
 
         window->form()->action_Upload_Log_Data->trigger();
-        window->form()->actionGenerate_Support_File_2->trigger();
-        QCOMPARE(dialog.answered, 1);
-        const QString refused =
-            QStringLiteral("A support file or log upload is still under way; the request is refused.");
-        QCOMPARE(window->logger()->getLines().count(refused), 2);
-        QTest::qWait(100);
-        QCOMPARE(m_server.requests().size(), before + 1);
-        m_server.setResponse(QStringLiteral("/bh/upload.php"), {200, "OK", {}, "done"});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 2, 10000);
+        QCOMPARE(boxes.boxes()[1].title, QStringLiteral("Success"));
+        QCOMPARE(window->logger()->getLines().filter(QStringLiteral("the request is refused")).size(), 0);
     }
 };
 

@@ -66,12 +66,13 @@ bool isConnectedState(uint state)
 } // namespace
 
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
-                                   XMLConfigParser *parser, NetworkManager *networkManager)
+                                   XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(Id, ui, logger, config, parser, networkManager)
+    , m_requestDeadlineMs(requestDeadlineMs)
 {
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
-    m_upload = new RemoteUpload(this, nullptr);
+    m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
 
     if (m_networkManager) {
         m_networkManager->watchDevice(m_config->getDevicePath());
@@ -105,7 +106,7 @@ AuthenticatePage::~AuthenticatePage()
         m_networkManager->stopWatchingDevice();
         disconnect(m_networkManager, &NetworkManager::stateChange, this, &AuthenticatePage::stateChanged);
     }
-    delete m_upload;
+    releaseUpload();
     if (m_validationRequest)
         m_validationRequest->deleteLater();
     if (m_scriptThread)
@@ -516,7 +517,9 @@ void AuthenticatePage::startValidation()
     log(QStringLiteral("Checking URL at '") + url + QStringLiteral("'"));
     if (m_validationRequest)
         m_validationRequest->deleteLater();
-    m_validationRequest = new Http(m_logger);
+    // A server that never answers in time fails the validation like any
+    // other answer but 200.
+    m_validationRequest = new Http(m_logger, m_requestDeadlineMs);
     connect(m_validationRequest, &Http::downloadDone, this, &AuthenticatePage::pageDone);
     m_validationRequest->get(url);
 }
@@ -570,12 +573,27 @@ void AuthenticatePage::showValidationFailed()
     m_ui->processStack->setCurrentIndex(MainWindow::ValidationFailedPanel);
 }
 
-// Sent and not waited for; the upload object goes with the page.
+// Sent and not waited for; an upload still under way when the page goes
+// (Skip pressed at once) is left to the main window, see releaseUpload.
 void AuthenticatePage::sendValidationFailure()
 {
     m_upload->sendStatus(m_config->getUserName(), m_config->getPassword(), m_parser->getLicensee(),
                          QStringLiteral("key"), m_config->m_clientId, m_config->m_sessionId, ValidationFailedStatus,
                          m_parser->getServerAddress());
+}
+
+// The status report must reach the server even when the user leaves the
+// page at once; its deadline bounds how long it stays, and it goes with the
+// window at the latest.
+void AuthenticatePage::releaseUpload()
+{
+    QWidget *window = mainWindow();
+    if (!m_upload->isRunning() || !window) {
+        delete m_upload;
+        return;
+    }
+    m_upload->setParent(window);
+    connect(m_upload, &RemoteUpload::finished, m_upload, &QObject::deleteLater);
 }
 
 void AuthenticatePage::retryValidationClicked()

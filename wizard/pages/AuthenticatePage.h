@@ -28,7 +28,7 @@ public:
     static constexpr int Id = 6;
 
     AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
-                     NetworkManager *networkManager);
+                     NetworkManager *networkManager, int requestDeadlineMs);
     ~AuthenticatePage() override;
 
     void activate(bool backEnabled) override;
@@ -69,6 +69,7 @@ private:
     void startValidation();
     void showValidationFailed();
     void sendValidationFailure();
+    void releaseUpload();
     void complete();
     void finish(int nextPage);
 
@@ -83,4 +84,6 @@ private:
     ThreadRunScript *m_scriptThread = nullptr;
     Http *m_validationRequest = nullptr;
     RemoteUpload *m_upload = nullptr;
+    // How long the validation request and the status upload may take in all.
+    int m_requestDeadlineMs;
 };

@@ -40,8 +40,9 @@ const char CheckingText[] = "Checking configuration...";
 } // namespace
 
 DoConfigPage::DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
-                           NetworkManager *networkManager)
+                           NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(Id, ui, logger, config, parser, networkManager)
+    , m_requestDeadlineMs(requestDeadlineMs)
 {
     connect(m_ui->manualFix_fix_button, &QPushButton::clicked, this, &DoConfigPage::fixButtonClicked);
     connect(m_ui->manualFix_refresh, &QPushButton::clicked, this, &DoConfigPage::retryButtonClicked);
@@ -133,7 +134,8 @@ void DoConfigPage::startRegistration()
 
     if (m_registrationRequest)
         m_registrationRequest->deleteLater();
-    m_registrationRequest = new Http(m_logger);
+    // A server that never answers in time ends like an unreachable one.
+    m_registrationRequest = new Http(m_logger, m_requestDeadlineMs);
     connect(m_registrationRequest, &Http::downloadDone, this, &DoConfigPage::downloadDone);
     log(QStringLiteral("Starting HTTP session with upw."));
     if (!parameters.isEmpty()) {

@@ -28,7 +28,7 @@ public:
     static constexpr int Id = 5;
 
     DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
-                 NetworkManager *networkManager);
+                 NetworkManager *networkManager, int requestDeadlineMs);
     ~DoConfigPage() override;
 
     void activate(bool backEnabled) override;
@@ -67,6 +67,8 @@ private:
     OrgFreedesktopNetworkManagerSettingsInterface *m_settingsWatch = nullptr;
     int m_goBackToPage = -1;
     Http *m_registrationRequest = nullptr;
+    // How long one registration attempt may take before it counts as unanswered.
+    int m_requestDeadlineMs;
     // The worker of this check waits for NetworkManager's announcement of the
     // new connection; the first announcement ends that wait.
     bool m_awaitingNewConnection = false;

@@ -230,9 +230,15 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 10000));
         QVERIFY(window.configuration()->m_validationSkipped);
-        QVERIFY(server.waitForRequests(2));
-        const QByteArray report = server.requests().last();
-        QVERIFY2(report.startsWith("POST /upload/post.php") && report.contains("99100"), report.constData());
+        // The connected page reports 20000 besides.
+        const auto reported = [&server] {
+            for (const QByteArray &request : server.requests()) {
+                if (request.startsWith("POST /upload/post.php") && request.contains("%2299100%22"))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(reported, 10000));
     }
 
     // No state change comes (NetworkManager went away, or the device never

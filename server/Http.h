@@ -21,8 +21,9 @@ class QNetworkCookieJar;
 // and read the outcome through the accessors.
 //
 // No request waits for ever: one that has no complete answer when the
-// deadline passes is abandoned and ends as unanswered (TimeoutError, status
-// -1), and so does an answer larger than MaxAnswerBytes.
+// deadline passes is abandoned (TimeoutError), and so is one whose answer
+// grows past MaxAnswerBytes (UnknownContentError); either ends as unanswered,
+// with status -1 and no result.
 //
 // One request at a time: a new request replaces the access manager, so the
 // previous one must have finished. Used only by the thread that made it.

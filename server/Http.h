@@ -87,6 +87,8 @@ public:
 
     // What a network error code of the last reply means, for the log.
     static QString networkErrorText(int error);
+    // An answer as the log shows it: its first LoggedAnswerChars characters.
+    static QString forLog(const QString &answer);
 
 signals:
     void downloadDone();
@@ -110,7 +112,6 @@ private:
     void abandon(Abandoned reason);
     void recordOutcome(QNetworkReply *reply);
     static QByteArray postBody(const QString &data);
-    static QString forLog(const QString &answer);
     bool waitFor(bool started);
     void log(const QString &text) const;
 

@@ -215,22 +215,28 @@ private slots:
         QCOMPARE(profile.getSetting(1, 0).getRequiredValue(), QString("w"));
     }
 
-    // Copies share nothing that either changes: cursors are per copy.
+    // A record handed out is the reader's own: each copy carries its own
+    // cursors, and it outlives the document it came from.
     void copiesAreIndependent()
     {
-        ParsedConfig parsed(configWithProfile(sections({"0", "1"})));
-        ConfigProfile first = firstProfile(parsed.document);
-        first.resetSectionIterator();
-        QCOMPARE(first.getNextSection().getId(), QString("0"));
-        ConfigProfile second = first;
-        QCOMPARE(second.getNextSection().getId(), QString("1"));
-        QCOMPARE(first.getNextSection().getId(), QString("1"));
-
-        NetworkItem item = parsed.document.getNetworkItem(0);
-        item.setName("Changed");
-        item.addProfile(ConfigProfile(nullptr));
-        QCOMPARE(parsed.document.getNetworkItem(0).getName(), QString("Net"));
-        QCOMPARE(parsed.document.getNetworkItem(0).getProfileCount(), 1);
+        NetworkItem item(nullptr);
+        {
+            ParsedConfig parsed(configWithProfile(sections({"0", "1"})));
+            ConfigProfile first = firstProfile(parsed.document);
+            first.resetSectionIterator();
+            QCOMPARE(first.getNextSection().getId(), QString("0"));
+            ConfigProfile second = first;
+            QCOMPARE(second.getNextSection().getId(), QString("1"));
+            QCOMPARE(first.getNextSection().getId(), QString("1"));
+            // What other readers did with their copies does not move a new one.
+            QCOMPARE(firstProfile(parsed.document).getNextSection().getId(), QString("0"));
+            item = parsed.document.getNetworkItem(0);
+        }
+        QCOMPARE(item.getName(), QString("Net"));
+        QCOMPARE(walkSections(item.getProfile(0)), (QStringList{"0", "1"}));
+        ConfigSection section = item.getProfile(0).getNextSection();
+        section.resetSettingIterator();
+        QCOMPARE(section.getNextSetting(0).getId(), QString("40038"));
     }
 };
 

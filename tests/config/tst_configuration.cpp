@@ -99,21 +99,52 @@ private slots:
         QCOMPARE(configuration.getReleaseNumber(), number);
     }
 
-    // Nothing has expanded a text yet: the first question reads the files the
-    // session state was given, a missing file is tried again, a read one kept.
+    // The release is read from the files the session state was given when a
+    // reader first needs it, whichever reader that is, not when the state is
+    // made; a missing file is tried again, a file once read is not read again.
+    void releaseLoadsOnFirstNeed_data()
+    {
+        QTest::addColumn<QString>("firstReader");
+        QTest::newRow("name") << "name";
+        QTest::newRow("version") << "version";
+        QTest::newRow("release number") << "number";
+    }
+
     void releaseLoadsOnFirstNeed()
+    {
+        QFETCH(QString, firstReader);
+        QTemporaryDir dir;
+        const OsReleaseInfo::Files files{dir.filePath("lsb-release"), dir.filePath("os-release")};
+        QVERIFY(writeFile(files.osRelease, "NAME=\"Fedora\"\nVERSION_ID=\"39\"\n"));
+        Configuration configuration(nullptr, files);
+        // Whether the first reader got anything.
+        const auto ask = [&] {
+            if (firstReader == "name")
+                return !configuration.getOsName().isEmpty();
+            if (firstReader == "version")
+                return !configuration.getOsVersion().isEmpty();
+            return configuration.getReleaseNumber() != 0.0f;
+        };
+
+        QVERIFY(QFile::remove(files.osRelease));
+        QVERIFY(!ask());
+        QVERIFY(writeFile(files.osRelease, "NAME=\"Ubuntu\"\nVERSION_ID=\"10.04\"\n"));
+        QVERIFY(ask());
+        QVERIFY(writeFile(files.osRelease, "NAME=\"Debian\"\nVERSION_ID=\"12\"\n"));
+        QCOMPARE(configuration.getOsName(), QString("Ubuntu"));
+        QCOMPARE(configuration.getOsVersion(), QString("10.04"));
+    }
+
+    // A value set before the first need is kept; the other is still read.
+    void releaseSetBeforeFirstNeedIsKept()
     {
         QTemporaryDir dir;
         const OsReleaseInfo::Files files{dir.filePath("lsb-release"), dir.filePath("os-release")};
-        Configuration configuration(nullptr, files);
-        QCOMPARE(configuration.getReleaseNumber(), 0.0f);
-
         QVERIFY(writeFile(files.osRelease, "NAME=\"Ubuntu\"\nVERSION_ID=\"10.04\"\n"));
-        QCOMPARE(configuration.getReleaseNumber(), 10.04f);
+        Configuration configuration(nullptr, files);
+        configuration.setOsVersion("11.10");
         QCOMPARE(configuration.getOsName(), QString("Ubuntu"));
-
-        QVERIFY(writeFile(files.osRelease, "NAME=\"Ubuntu\"\nVERSION_ID=\"12.04\"\n"));
-        QCOMPARE(configuration.getOsVersion(), QString("10.04"));
+        QCOMPARE(configuration.getOsVersion(), QString("11.10"));
     }
 };
 

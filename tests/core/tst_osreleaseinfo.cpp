@@ -1,4 +1,5 @@
 #include "core/OsReleaseInfo.h"
+#include "core/config/Configuration.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,12 +85,16 @@ private slots:
         QTEST(info.getCodename(), "codename");
     }
 
-    // The release number other parts derive from the version.
+    // The release number other parts derive from the version: the session
+    // state reads these files when the number is first needed, not when it is
+    // made, and gets the version without its quotes.
     void releaseNumber()
     {
-        OsReleaseInfo info(nullptr, fixture("lsb-release", Absent), fixture("os-release", "VERSION_ID=\"12\"\n"));
-        QVERIFY(info.read());
-        QCOMPARE(QString::fromLatin1(info.getVersion()).toFloat(), 12.0f);
+        const OsReleaseInfo::Files files{fixture("lsb-release", Absent), fixture("os-release", Absent)};
+        Configuration configuration(nullptr, files);
+        fixture("os-release", "VERSION_ID=\"12\"\n");
+        QCOMPARE(configuration.getReleaseNumber(), 12.0f);
+        QCOMPARE(configuration.getOsVersion(), QString("12"));
     }
 
     void splitKeyValue_data()

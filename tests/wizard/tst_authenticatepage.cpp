@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/NmDouble.h"
+#include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
@@ -239,6 +240,42 @@ private slots:
             return false;
         };
         QVERIFY(QTest::qWaitFor(reported, 10000));
+    }
+
+    // Once the device has its address the profile's post-configuration script
+    // runs, as written (its variables are the shell's, not ours); the
+    // validation waits for it and follows whatever its exit status.
+    void postConfigurationScript()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponse(QStringLiteral("/check"), LocalHttpServer::Response::answer(200, "ok"));
+        const QString ran = m_dir.filePath(QStringLiteral("post-script-ran"));
+        const QString go = m_dir.filePath(QStringLiteral("post-script-go"));
+        // The script waits (ten seconds at most) until the test lets it end.
+        const QByteArray script = "echo '${USER_NAME}' &gt; " + ran.toUtf8() + "; for i in $(seq 200); do [ -e "
+                                  + go.toUtf8() + " ] &amp;&amp; break; sleep 0.05; done; exit 5";
+        Network network;
+        network.body = "<validation_url>" + server.url(QStringLiteral("/check")).toUtf8() + "</validation_url>";
+        QByteArray xml = document(network);
+        xml.replace("<name>P</name>", "<name>P</name><post_transition_script>" + script + "</post_transition_script>");
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), xml, QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.goTo(6);
+        driveToAddress(device);
+
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ran); }, 10000));
+        QCOMPARE(window.form()->authentication_status->text(), QStringLiteral("Running post configuration script."));
+        QTest::qWait(100);
+        QVERIFY(server.requests().isEmpty());
+        QCOMPARE(window.currentPageId(), 6);
+
+        QVERIFY(writeFile(go, QByteArray()));
+        QVERIFY(QTest::qWaitFor([&] { return window.currentPageId() != 6; }, 10000));
+        QCOMPARE(window.currentPageId(), 8);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(readFile(ran), QByteArray("${USER_NAME}\n"));
     }
 
     // No state change comes (NetworkManager went away, or the device never

@@ -11,12 +11,22 @@
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+using Service = NmDouble::Service;
+
+const char RegistrationCancelChild[] = "--registration-cancel-child";
+
+// A section 1 that makes the settings worker write the connection.
+const QByteArray ConnectionSection =
+    "<section id=\"1\"><setting id=\"40043\"><additional_value>Campus</additional_value></setting></section>";
 
 struct Item
 {
@@ -430,7 +440,168 @@ private slots:
                                 "integer value!"));
         QCOMPARE(window.currentPageId(), 6);
     }
+
+    // An EAP-TLS profile on 11.10 ends on the wizard's own internal-error
+    // page: its explanation on the failure panel, without the retry button
+    // and the change-credentials link of the pages that share the panel, and
+    // no way on but the menus.
+    void internalErrorPage()
+    {
+        Item item;
+        item.sections = "<section id=\"1\"><setting id=\"40013\"><additional_value>TLS</additional_value></setting>"
+                        "</section>";
+        RoadWindow window(logPath());
+        window.standInIds.remove(13);
+        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1"), QStringLiteral("11.10")));
+        Ui::MainWindow *ui = window.form();
+        ui->failed_retry_button->show();
+        ui->change_upw_link->show();
+        window.goTo(1);
+        window.standIn()->finish(5);
+
+        QCOMPARE(window.currentPageId(), 13);
+        QVERIFY(!window.standIn());
+        QCOMPARE(ui->processStack->currentIndex(), 11);
+        QCOMPARE(ui->failure_label->text(),
+                 QStringLiteral("On Ubuntu 11.10, Network Manager has a bug that causes the 'NetworkManager' process "
+                                "to crash if an attempt to configure TLS is made.  Because of this, TLS "
+                                "configurations are not supported on this version of Ubuntu."));
+        QVERIFY(!ui->failed_retry_button->isVisibleTo(ui->attemptFailedPage));
+        QVERIFY(!ui->change_upw_link->isVisibleTo(ui->attemptFailedPage));
+        // Page 1 was on the back list when page 5 was made.
+        QVERIFY(window.backList().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(window.pagesAfterStart(), (QList<int>{1, 5, 13}));
+
+        ui->actionStart_Over->trigger();
+        QCOMPARE(window.currentPageId(), 1);
+    }
+
+    // A failed registration with the credentials page not in the way asks the
+    // user; Retry sends a new request, and once that one registers the page
+    // goes on.
+    void registrationErrorBoxRetry()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponses(QStringLiteral("/register"),
+                            {LocalHttpServer::Response::answer(503), LocalHttpServer::Response::answer(200)});
+        Item item;
+        item.attributes = "migration_behavior=\"0\" completion_behavior=\"1\"";
+        item.body = "<registration_url>" + server.url(QStringLiteral("/register")).toUtf8()
+                    + "</registration_url><registration_behavior>1</registration_behavior>";
+        MessageBoxAnswerer boxes;
+        boxes.queue(QMessageBox::Retry);
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
+        window.goTo(5);
+        QVERIFY(waitForLeaving(window));
+
+        QCOMPARE(boxes.describe(),
+                 QStringLiteral("Registration Error: Unable to communicate with the registration server."));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes.boxes()[0].buttons, QMessageBox::Retry | QMessageBox::Cancel);
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(window.pagesAfterStart(), (QList<int>{5, 8}));
+    }
+
+    // Cancel in that box ends the program at once with status 0, before any
+    // settings are touched (in a child).
+    void registrationErrorBoxCancel()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponse(QStringLiteral("/register"), LocalHttpServer::Response::answer(401));
+        const QString log = m_dir.filePath(QStringLiteral("cancel.log"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(RegistrationCancelChild), server.url(QStringLiteral("/register")), m_device,
+                     log});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray output = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(output, QByteArray("Registration Error: Unable to communicate with the registration server.\n"));
+        QCOMPARE(server.requests().size(), 1);
+        const QByteArray lines = readFile(log);
+        QVERIFY(lines.contains("User clicked 'Cancel' on the registration error."));
+        QVERIFY(!lines.contains("Starting settings check."));
+    }
+
+    // The settings worker could not write the connection: the failure panel,
+    // without retry or change of credentials, and the page stays there. The
+    // keyring sentence is added only when the keyring could not be used.
+    void failurePanelAfterACriticalError_data()
+    {
+        QTest::addColumn<bool>("keyringValid");
+        QTest::addColumn<QString>("text");
+        const QString failed = QStringLiteral("Brightharbour was unable to configure Network Manager with the required "
+                                              "network settings.\n\nPlease verify that Network Manager is running "
+                                              "correctly.\n");
+        QTest::newRow("keyring usable") << true << failed;
+        QTest::newRow("keyring unavailable")
+            << false
+            << failed + QStringLiteral("\nError : The keyring is unavailable.  Please reboot your machine and run the "
+                                       "wizard again.");
+    }
+
+    void failurePanelAfterACriticalError()
+    {
+        QFETCH(bool, keyringValid);
+        QFETCH(QString, text);
+
+        Item item;
+        item.attributes = "migration_behavior=\"1\"";
+        item.sections = ConnectionSection;
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
+        window.configuration()->setKeyringValid(keyringValid);
+        Ui::MainWindow *ui = window.form();
+        ui->failed_retry_button->show();
+        ui->change_upw_link->show();
+        // Refused, and refused again on the worker's one retry.
+        for (int i = 0; i < 2; ++i)
+            NmDouble::failNext(Service::Manager, QStringLiteral("AddConnection"),
+                               QStringLiteral("org.freedesktop.NetworkManager.Settings.Failed"), QStringLiteral("refused"));
+        window.goTo(5);
+        QVERIFY(QTest::qWaitFor([&] { return ui->processStack->currentIndex() == 11; }, 10000));
+
+        QCOMPARE(ui->failure_label->text(), text);
+        QVERIFY(!ui->failed_retry_button->isVisibleTo(ui->attemptFailedPage));
+        QVERIFY(!ui->change_upw_link->isVisibleTo(ui->attemptFailedPage));
+        QTest::qWait(100);
+        QCOMPARE(window.pagesAfterStart(), QList<int>{5});
+        QCOMPARE(window.currentPageId(), 5);
+    }
 };
 
-QTEST_MAIN(TestDoConfigPage)
+// The child of registrationErrorBoxCancel: a registration refused with the
+// credentials page not in the way, answered Cancel.
+int registrationCancelChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    MessageBoxAnswerer boxes;
+    boxes.setEcho(true);
+    boxes.queue(QMessageBox::Cancel);
+    Item item;
+    item.body = "<registration_url>" + QByteArray(argv[2]) + "</registration_url>";
+    RoadWindow window(QString::fromLocal8Bit(argv[4]));
+    if (!window.start(dir.filePath(QStringLiteral("network_config.xml")), document({item}),
+                      QString::fromLocal8Bit(argv[3]), QStringLiteral("1")))
+        return 1;
+    window.goTo(5);
+    QTest::qWait(20000);
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], RegistrationCancelChild) == 0)
+        return registrationCancelChild(argc, argv);
+    QApplication application(argc, argv);
+    TestDoConfigPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_doconfigpage.moc"

@@ -3,6 +3,8 @@
 // the wizard.
 #include "TestMainWindow.h"
 
+#include "core/config/Configuration.h"
+#include "core/config/XMLConfigParser.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
@@ -223,6 +225,60 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(window.madePages.isEmpty());
         QCOMPARE(boxes.describe().section(QLatin1Char(':'), 0, 0), box);
+    }
+
+    // When page 0 is done the step tabs take their captions from the
+    // configuration: the chosen profile's option, else the network's, else
+    // the document's, with the variables expanded. Every caption of the first
+    // row differs from the form's own, so a caption left alone shows.
+    void stepTabCaptions_data()
+    {
+        QTest::addColumn<QByteArray>("documentOptions");
+        QTest::addColumn<QByteArray>("itemOptions");
+        QTest::addColumn<QByteArray>("profileOptions");
+        QTest::addColumn<QStringList>("captions");
+
+        QTest::newRow("from the configuration")
+            << QByteArray("<option id=\"300\">Hello</option><option id=\"302\">Set up</option>"
+                          "<option id=\"306\">Sign in</option><option id=\"307\">Reach ${USER_NAME}'s pages</option>"
+                          "<option id=\"308\">Online</option>")
+            << QByteArray("<option id=\"302\">Prepare</option>") << QByteArray("<option id=\"300\">Greetings</option>")
+            << QStringList{"Greetings", "Prepare", "Sign in", "Reach alice's pages", "Online"};
+        QTest::newRow("empty options keep the form's captions")
+            << QByteArray("<option id=\"300\"></option><option id=\"302\"></option><option id=\"306\"></option>"
+                          "<option id=\"307\"></option><option id=\"308\"></option>")
+            << QByteArray("<option id=\"302\"></option>") << QByteArray("<option id=\"300\"></option>")
+            << QStringList{"Welcome", "Configure", "Authenticate", "Validate Connectivity", "Connected"};
+    }
+
+    void stepTabCaptions()
+    {
+        QFETCH(QByteArray, documentOptions);
+        QFETCH(QByteArray, itemOptions);
+        QFETCH(QByteArray, profileOptions);
+        QFETCH(QStringList, captions);
+
+        const QString config = m_dir.filePath(QStringLiteral("captions%1.xml").arg(m_logs));
+        QVERIFY(writeFile(config, "<?xml version=\"1.0\"?><contents><content><network><name>N</name><network_items>"
+                                  "<network_item><name>Net</name><options>" + itemOptions
+                                      + "</options><profiles><profile><name>P</name><options>" + profileOptions
+                                      + "</options></profile></profiles></network_item></network_items><options>"
+                                      + documentOptions + "</options></network></content><checksum>0</checksum>"
+                                                          "</contents>"));
+        TestMainWindow window(newLogPath(), AllPages);
+        start(window);
+        // What the loading worker leaves behind when it chose the network and profile itself.
+        QVERIFY(window.parser()->parse(config));
+        window.configuration()->setNetworkIndex(0);
+        window.configuration()->setProfileIndex(0);
+        window.configuration()->setUserName(QStringLiteral("alice"));
+        finish(window, 1);
+
+        Ui::MainWindow *ui = window.form();
+        const QStringList shown = {ui->welcome_label->text(), ui->configure_label->text(),
+                                   ui->authenticate_label->text(), ui->validate_connectivity_label->text(),
+                                   ui->connected_label->text()};
+        QCOMPARE(shown, captions);
     }
 
     // Pages (and whatever else goes with the window) may log on their way out.

@@ -21,6 +21,8 @@ bool XMLConfigParser::parse(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
+    m_parseFileFound = file.exists();
+    m_parseErrorLine = m_parseErrorColumn = 0;
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
         file.close();
@@ -32,6 +34,8 @@ bool XMLConfigParser::parse(const QString &path)
 
     SaxParser handler(this, m_logger);
     if (!handler.parse(&input)) {
+        m_parseErrorLine = handler.errorLine();
+        m_parseErrorColumn = handler.errorColumn();
         m_logger->log(QStringLiteral("Unable to parse the configuration."));
         return false;
     }

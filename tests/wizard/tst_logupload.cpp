@@ -169,6 +169,9 @@ private slots:
         const QString refused =
             QStringLiteral("A support file or log upload is still under way; the request is refused.");
         QCOMPARE(window->logger()->getLines().count(refused), 2);
+        const QString busy = QStringLiteral("Please Wait: Brightharbour is still busy with the log upload.  "
+                                            "Please try again when it has finished.");
+        QCOMPARE(boxes.describe(), busy + QLatin1Char('\n') + busy);
         QTest::qWait(100);
         QCOMPARE(m_server.requests().size(), before + 1);
         m_server.setResponse(QStringLiteral("/bh/upload.php"), {200, "OK", {}, "done"});

@@ -79,7 +79,13 @@ int closeOnThePage(int argc, char **argv)
         if (!road->choose(configPath, device, QStringLiteral("1")))
             _exit(3);
         road->goTo(5);
-        QTimer::singleShot(0, road, &QWidget::close);
+        // Quit as well: should the worker's error box be open by then, closing
+        // the window alone would not end the event loop.
+        QTimer::singleShot(0, road, [] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                window->close();
+            QCoreApplication::quit();
+        });
     };
     return wizardMain(argc, argv, options);
 }
@@ -449,10 +455,10 @@ private slots:
         const bool ended = child.waitForFinished(15000);
         if (!ended)
             child.kill();
-        QVERIFY2(ended, "the process outlived its window");
+        const QByteArray log = readFile(dir.filePath(QStringLiteral("child.log")));
+        QVERIFY2(ended, "the process outlived its window:\n" + log);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        const QByteArray log = readFile(dir.filePath(QStringLiteral("child.log")));
         QVERIFY(log.contains("Moving to widget 5."));
         if (!waitLine.isEmpty())
             QVERIFY2(log.contains(waitLine.toUtf8()), log.constData());

@@ -96,8 +96,10 @@ MainWindow::~MainWindow()
     // one that waits for the page to answer it.
     releaseCurrentPage();
     const QStringList running = m_workers.runningDescriptions();
-    if (!running.isEmpty())
-        m_logger.log(QStringLiteral("The window is closed; waiting for %1 to end.").arg(running.join(QStringLiteral(", "))));
+    if (!running.isEmpty()) {
+        m_logger.log(
+            QStringLiteral("The window is closed; waiting for %1 to end.").arg(running.join(QStringLiteral(", "))));
+    }
     m_workers.waitForAll();
     delete m_statusUpload;
     QList<QPointer<QObject>> added;

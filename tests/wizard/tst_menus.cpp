@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(window.backList(), QList<int>{1});
         QVERIFY(logged(window, QStringLiteral("Not starting over: a worker is still running.")));
         QVERIFY(!logged(window, QStringLiteral("Starting over.")));
-        QCOMPARE(boxes.describe().trimmed(), QStringLiteral("Please Wait: Brightharbour is still busy with a "
-                                                            "background task.  Please try again when it has finished."));
+        QCOMPARE(boxes.describe(), QStringLiteral("Please Wait: Brightharbour is still busy with a background task.  "
+                                                  "Please try again when it has finished."));
     }
 
     void showHiddenNetworks()

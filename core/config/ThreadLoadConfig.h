@@ -30,9 +30,11 @@ public:
     int getErrorCode() const { return m_errorCode; }
     bool getChecksumOk() const { return m_checksumOk; }
     // With UnreadableFile: the folder where network_config.xml was looked
-    // for, whether it was there, and where the reader stopped in it.
+    // for, whether it was there and could be read, and where the reader
+    // stopped in it.
     QString getConfigFolder() const { return m_configFolder; }
     bool getConfigFileFound() const { return m_parser->getParseFileFound(); }
+    bool getConfigFileRead() const { return m_parser->getParseFileRead(); }
     qint64 getErrorLine() const { return m_parser->getParseErrorLine(); }
     qint64 getErrorColumn() const { return m_parser->getParseErrorColumn(); }
 

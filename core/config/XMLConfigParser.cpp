@@ -23,7 +23,8 @@ bool XMLConfigParser::parse(const QString &path)
     QByteArray bytes;
     m_parseFileFound = file.exists();
     m_parseErrorLine = m_parseErrorColumn = 0;
-    if (file.open(QIODevice::ReadOnly)) {
+    m_parseFileRead = file.open(QIODevice::ReadOnly);
+    if (m_parseFileRead) {
         bytes = file.readAll();
         file.close();
         m_parsedPath = path;

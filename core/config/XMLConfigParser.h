@@ -29,9 +29,11 @@ public:
     // False (and a log line) when the file is missing, empty, not well-formed
     // or breaks a rule of the format.
     bool parse(const QString &path);
-    // After a failed parse: whether the file was there to be read, and where
-    // the reader stopped in it (line and column; 0 when it was not read).
+    // After a failed parse: whether the file was there, whether it could be
+    // read, and where the reader stopped in it (line and column; 0 when it
+    // was not read).
     bool getParseFileFound() const { return m_parseFileFound; }
+    bool getParseFileRead() const { return m_parseFileRead; }
     qint64 getParseErrorLine() const { return m_parseErrorLine; }
     qint64 getParseErrorColumn() const { return m_parseErrorColumn; }
 
@@ -116,6 +118,7 @@ private:
     QList<ConfigOption> m_options;
     QString m_parsedPath;
     bool m_parseFileFound = false;
+    bool m_parseFileRead = false;
     qint64 m_parseErrorLine = 0;
     qint64 m_parseErrorColumn = 0;
     QByteArray m_parsedFileChecksum;

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,11 +185,11 @@ private slots:
     // run ends with status 1.
     void unusableConfiguration_data()
     {
-        QTest::addColumn<QString>("content"); // null: no file
+        QTest::addColumn<QString>("content"); // null: no file; "/": a folder of that name
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing") << QString()
-                                 << "The file network_config.xml was not found in "
-                                        + QCoreApplication::applicationDirPath() + ".";
+        const QString folder = QCoreApplication::applicationDirPath();
+        QTest::newRow("missing") << QString() << "The file network_config.xml was not found in " + folder + ".";
+        QTest::newRow("not readable") << "/" << "The file network_config.xml in " + folder + " could not be read.";
         QTest::newRow("not well-formed") << "<?xml version=\"1.0\"?>\n<contents>\n  <content></contents>\n"
                                          << "The file network_config.xml is not valid (line 3, column 22).";
     }
@@ -198,8 +199,11 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, problem);
         QVERIFY(writeConfig(QString(), QString()));
-        if (!content.isNull())
+        if (content == QLatin1String("/"))
+            QVERIFY(QDir().mkdir(FixtureConfigs::besideProgram()));
+        else if (!content.isNull())
             QVERIFY(FixtureConfigs::writeBesideProgram(content));
+        const auto removeFolder = qScopeGuard([] { QDir().rmdir(FixtureConfigs::besideProgram()); });
         setRelease(m_dir.path(), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), LaterPages);

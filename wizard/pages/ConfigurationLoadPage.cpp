@@ -38,16 +38,20 @@ void ConfigurationLoadPage::threadParseDone()
     emit done();
 }
 
-// The administrator fixes a missing file and a broken one in different ways:
-// say which, and where.
+// The administrator fixes a missing file, an unreadable one and a broken one
+// in different ways: say which, and where.
 QString ConfigurationLoadPage::parseFailureText() const
 {
-    const QString problem =
-        m_loadThread->getConfigFileFound()
-            ? QStringLiteral("The file network_config.xml is not valid (line %1, column %2).")
-                  .arg(m_loadThread->getErrorLine())
-                  .arg(m_loadThread->getErrorColumn())
-            : QStringLiteral("The file network_config.xml was not found in %1.").arg(m_loadThread->getConfigFolder());
+    const QString folder = m_loadThread->getConfigFolder();
+    QString problem;
+    if (!m_loadThread->getConfigFileFound())
+        problem = QStringLiteral("The file network_config.xml was not found in %1.").arg(folder);
+    else if (!m_loadThread->getConfigFileRead())
+        problem = QStringLiteral("The file network_config.xml in %1 could not be read.").arg(folder);
+    else
+        problem = QStringLiteral("The file network_config.xml is not valid (line %1, column %2).")
+                      .arg(m_loadThread->getErrorLine())
+                      .arg(m_loadThread->getErrorColumn());
     return QStringLiteral("Parsing of the configuration file has failed.  %1  Cannot continue.").arg(problem);
 }
 

@@ -84,7 +84,6 @@ void MainWindow::construct()
     connectMenus();
     applyColourScheme();
     loadSessionFile();
-    QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
 
     m_formChildren = children();
 }
@@ -96,6 +95,11 @@ MainWindow::~MainWindow()
     // The page goes first: it hands its workers to the register and releases
     // one that waits for the page to answer it.
     releaseCurrentPage();
+    const QStringList running = m_workers.runningDescriptions();
+    if (!running.isEmpty()) {
+        m_logger.log(
+            QStringLiteral("The window is closed; waiting for %1 to end.").arg(running.join(QStringLiteral(", "))));
+    }
     m_workers.waitForAll();
     delete m_statusUpload;
     QList<QPointer<QObject>> added;
@@ -158,6 +162,7 @@ void MainWindow::loadSessionFile()
 void MainWindow::parseArguments(int argc, char **argv)
 {
     QList<int> passwordIndexes;
+    QStringList passwords;
     for (int i = 0; i < argc; ++i) {
         if (!argv[i])
             continue;
@@ -166,13 +171,16 @@ void MainWindow::parseArguments(int argc, char **argv)
             m_presetUserName = QString::fromLatin1(value);
         } else if (std::strcmp(argv[i], "-password") == 0) {
             m_presetPassword = QString::fromLatin1(value);
+            passwords.append(m_presetPassword);
             if (value)
                 passwordIndexes.append(i + 1);
         }
     }
-    m_logger.addMask(m_presetPassword, QString::fromLatin1(PresetCredentials::PasswordLabel));
+    // An earlier value is no less a secret for having been replaced.
+    for (const QString &password : std::as_const(passwords))
+        m_logger.addMask(password, QString::fromLatin1(PresetCredentials::PasswordLabel));
     for (int index : std::as_const(passwordIndexes))
-        std::memset(argv[index], 'x', std::strlen(argv[index]));
+        std::memset(argv[index], 0, std::strlen(argv[index]));
 }
 
 void MainWindow::setStartPage()
@@ -191,6 +199,10 @@ void MainWindow::setStartPage()
     m_configuration->m_hardwareConfig = m_hardwareConfig.get();
     m_networkManager = std::make_unique<NetworkManager>(&m_logger);
 
+    // Whatever is said now is said over page 0's panel, not over the panel
+    // the form happens to open on.
+    m_ui->processStack->setCurrentIndex(findPageRow(ConfigurationLoadPage::Id)->panel);
+    m_loadingMovie->start();
     const std::unique_ptr<QStringList> devices(m_networkManager->getDevices());
     if (!devices) {
         QMessageBox::critical(this, QStringLiteral("Error"),
@@ -198,6 +210,9 @@ void MainWindow::setStartPage()
                                              "this program again. "));
         endProcess(ExitStatus::NetworkManagerNotRunning);
     }
+    // The root warning waits for the answer above: while that box is open,
+    // its own event loop would put the warning over it.
+    QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
     switchToPage(ConfigurationLoadPage::Id);
 }
 
@@ -283,7 +298,10 @@ void MainWindow::showPage(const PageRow &row, PageBase *page)
 
     m_currentPage = page;
     page->setWorkerRegister(&m_workers);
+    // The text is for the page it was handed to; a later page (Start Over,
+    // Change Credentials) must not show it again.
     page->m_errText = m_handOverText;
+    m_handOverText.clear();
     connect(page, &PageBase::done, this, &MainWindow::widgetDone);
     connect(page, &PageBase::back, this, &MainWindow::anyBackButtonClicked);
     page->activate(!m_backList.isEmpty());
@@ -305,6 +323,12 @@ void MainWindow::refuseSwitch(int pageId)
                               QStringLiteral("There was a request to switch to an known widget!  This is a bug in "
                                              "the code, please report it to support!"));
     }
+}
+
+void MainWindow::setExitStatus(QWidget *window, int status)
+{
+    if (auto *mainWindow = qobject_cast<MainWindow *>(window))
+        mainWindow->m_exitStatus = status;
 }
 
 void MainWindow::widgetDone()

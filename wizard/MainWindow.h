@@ -58,9 +58,9 @@ public:
     explicit MainWindow(const QString &logPath, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Reads "-username" and "-password" into the preset credentials. The
-    // password's bytes in argv are overwritten, so that it does not stay
-    // readable in the process's command line.
+    // Reads "-username" and "-password" into the preset credentials. Every
+    // password given is masked in the log, and its bytes in argv are
+    // overwritten.
     void parseArguments(int argc, char **argv);
     // Where the session state and the profile conditions read the release
     // (the system's files unless changed); set before setStartPage.
@@ -76,6 +76,11 @@ public:
 
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
+
+    // The exit status of a run that closed the window after a failure (0
+    // when nothing failed); a page of the window sets it before closing.
+    int exitStatus() const { return m_exitStatus; }
+    static void setExitStatus(QWidget *window, int status);
 
     // Whether the program runs as root (real or effective user id 0); the
     // start-up checks warn then. Tests answer for another user here.
@@ -164,6 +169,7 @@ private:
     void waitForStatusUpload();
     // Menu helpers (MainWindowMenus.cpp).
     bool refuseWhileBusy(bool busy);
+    void tellStillRunning(const QString &what);
 
     // The log comes first so that it is the last member to go; whatever else
     // may log on its way out goes before it (see the destructor).
@@ -181,6 +187,7 @@ private:
     QList<int> m_backList;
     bool m_initialDataSent = false;
     int m_requestDeadlineMs = RequestDeadlineMs;
+    int m_exitStatus = 0;
     // The status message in flight (no parent; it goes with its completion).
     RemoteUpload *m_statusUpload = nullptr;
     // The machine description or log upload last sent (a child of the window).

@@ -35,8 +35,10 @@ void MainWindow::optionStartOver()
 {
     if (!m_configuration)
         return;
-    if (m_workers.runningCount() > 0) {
+    const QStringList running = m_workers.runningDescriptions();
+    if (!running.isEmpty()) {
         m_logger.log(QStringLiteral("Not starting over: a worker is still running."));
+        tellStillRunning(running.join(QStringLiteral(" and ")));
         return;
     }
     m_logger.log(QStringLiteral("Starting over."));
@@ -88,7 +90,18 @@ bool MainWindow::refuseWhileBusy(bool busy)
     if (!busy)
         return false;
     m_logger.log(QStringLiteral("A support file or log upload is still under way; the request is refused."));
+    tellStillRunning(m_troubleTicket ? QStringLiteral("the support file") : QStringLiteral("the log upload"));
     return true;
+}
+
+// A refused request is never silent: the user would wait for something that
+// is not coming.
+void MainWindow::tellStillRunning(const QString &what)
+{
+    QMessageBox::information(this, QStringLiteral("Please Wait"),
+                             QStringLiteral("Brightharbour is still busy with %1.  Please try again when it has "
+                                            "finished.")
+                                 .arg(what));
 }
 
 void MainWindow::optionGenerateSupport()

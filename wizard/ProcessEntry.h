@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class MainWindow;
 
@@ -15,12 +16,18 @@ struct WizardOptions
 {
     QString logPath = QString::fromLatin1(Logger::DefaultPath);
     QString crashReportPath = QString::fromLatin1(DefaultCrashReportPath);
+    // The lock that keeps a second copy of the same user from running; empty
+    // for "brightharbour.lock" in the user's runtime folder.
+    QString lockPath;
+    // Makes the main window for the log path (tests plug in their own window).
+    std::function<std::unique_ptr<MainWindow>(const QString &logPath)> makeWindow;
     // Called once the start page is set, just before the event loop runs
     // (the demo's driver starts here).
     std::function<void(MainWindow &)> beforeEventLoop;
 };
 
-// The wizard's process entry: the application object, the silenced message
+// The wizard's process entry: the password out of the command line, the
+// application object, the single-copy lock, the silenced message
 // handler, the main window, the crash handler, the command-line credentials,
 // the start page and the event loop. Returns the exit status.
 int wizardMain(int &argc, char **argv, const WizardOptions &options = WizardOptions());

@@ -1,5 +1,10 @@
 #include "wizard/WorkerRegister.h"
 
+#include "core/config/ThreadLoadConfig.h"
+#include "networkmanager/settings/CheckSettings.h"
+#include "networkmanager/settings/ThreadRunScript.h"
+#include "server/CreateTroubleTicket.h"
+
 #include <QThread>
 
 WorkerRegister::~WorkerRegister()
@@ -44,6 +49,37 @@ void WorkerRegister::waitForAll()
     }
     while (!m_released.isEmpty())
         deleteReleased(m_released.first());
+}
+
+namespace {
+
+QString describe(QThread *worker)
+{
+    if (dynamic_cast<ThreadLoadConfig *>(worker))
+        return QStringLiteral("the loading of the configuration");
+    if (dynamic_cast<CheckSettings *>(worker))
+        return QStringLiteral("the check of the network settings");
+    if (dynamic_cast<ThreadRunScript *>(worker))
+        return QStringLiteral("a configuration script");
+    if (dynamic_cast<CreateTroubleTicket *>(worker))
+        return QStringLiteral("the support file");
+    return QStringLiteral("a background task");
+}
+
+} // namespace
+
+QStringList WorkerRegister::runningDescriptions() const
+{
+    QStringList words;
+    for (const QPointer<QThread> &worker : m_watched) {
+        if (worker && worker->isRunning())
+            words.append(describe(worker));
+    }
+    for (QThread *worker : m_released) {
+        if (worker->isRunning())
+            words.append(describe(worker));
+    }
+    return words;
 }
 
 int WorkerRegister::runningCount() const

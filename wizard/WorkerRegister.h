@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class QThread;
 
@@ -33,6 +34,9 @@ public:
 
     // Workers that still run.
     int runningCount() const;
+    // What the workers that still run are doing, in words for the user
+    // ("the support file", ...), one entry per worker.
+    QStringList runningDescriptions() const;
 
 private:
     void deleteReleased(QThread *worker);

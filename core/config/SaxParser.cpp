@@ -245,6 +245,8 @@ bool SaxParser::toBool(QStringView value)
 
 bool SaxParser::fatalError(const QString &message, qint64 line, qint64 column)
 {
+    m_errorLine = line;
+    m_errorColumn = column;
     m_errorString = QStringLiteral("Exception : \"%1\", at line %2, column %3.")
                         .arg(message, QString::number(line), QString::number(column));
     m_logger->log(m_errorString);

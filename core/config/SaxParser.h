@@ -42,6 +42,9 @@ public:
     // Turns the error into the "Exception : ..." text and logs it.
     bool fatalError(const QString &message, qint64 line, qint64 column);
     QString errorString() const { return m_errorString; }
+    // Where the fatal error was found, as the reader counts (0 before one).
+    qint64 errorLine() const { return m_errorLine; }
+    qint64 errorColumn() const { return m_errorColumn; }
 
     // True for "1" and for "true" in any mix of cases; everything else is false.
     static bool toBool(QStringView value);
@@ -119,6 +122,8 @@ private:
     bool m_ignoreNextEnd = false;
     QString m_text;
     QString m_errorString;
+    qint64 m_errorLine = 0;
+    qint64 m_errorColumn = 0;
 
     // The records under construction; each exists exactly while its block flag
     // is set.

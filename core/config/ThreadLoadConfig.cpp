@@ -28,7 +28,8 @@ void ThreadLoadConfig::run()
         m_configuration->m_hardwareConfig->gather();
 
     m_logger->log(QStringLiteral("Starting configuration parser."));
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/network_config.xml");
+    m_configFolder = QCoreApplication::applicationDirPath();
+    const QString path = m_configFolder + QStringLiteral("/network_config.xml");
     if (!m_parser->parse(path)) {
         m_logger->log(QStringLiteral("Unable to open the configuration file at '") + path + QStringLiteral("'"));
         m_errorCode = UnreadableFile;

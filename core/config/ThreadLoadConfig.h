@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/config/XMLConfigParser.h"
+
+#include <QString>
 #include <QThread>
 
 class Configuration;
 class Logger;
-class XMLConfigParser;
 
 // The worker of the first wizard page: refreshes the machine description,
 // reads network_config.xml from the application's directory into the
@@ -27,6 +29,14 @@ public:
     int getNextPage() const { return m_nextPage; }
     int getErrorCode() const { return m_errorCode; }
     bool getChecksumOk() const { return m_checksumOk; }
+    // With UnreadableFile: the folder where network_config.xml was looked
+    // for, whether it was there and could be read, and where the reader
+    // stopped in it.
+    QString getConfigFolder() const { return m_configFolder; }
+    bool getConfigFileFound() const { return m_parser->getParseFileFound(); }
+    bool getConfigFileRead() const { return m_parser->getParseFileRead(); }
+    qint64 getErrorLine() const { return m_parser->getParseErrorLine(); }
+    qint64 getErrorColumn() const { return m_parser->getParseErrorColumn(); }
 
 protected:
     void run() override;
@@ -35,6 +45,7 @@ private:
     XMLConfigParser *m_parser;       // not owned
     Logger *m_logger;                // not owned
     Configuration *m_configuration; // not owned
+    QString m_configFolder;
     int m_nextPage = 0;
     int m_errorCode = NoError;
     bool m_checksumOk = true;

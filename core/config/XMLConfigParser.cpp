@@ -21,7 +21,10 @@ bool XMLConfigParser::parse(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
+    m_parseFileFound = file.exists();
+    m_parseErrorLine = m_parseErrorColumn = 0;
+    m_parseFileRead = file.open(QIODevice::ReadOnly);
+    if (m_parseFileRead) {
         bytes = file.readAll();
         file.close();
         m_parsedPath = path;
@@ -32,6 +35,8 @@ bool XMLConfigParser::parse(const QString &path)
 
     SaxParser handler(this, m_logger);
     if (!handler.parse(&input)) {
+        m_parseErrorLine = handler.errorLine();
+        m_parseErrorColumn = handler.errorColumn();
         m_logger->log(QStringLiteral("Unable to parse the configuration."));
         return false;
     }

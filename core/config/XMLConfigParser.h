@@ -29,6 +29,13 @@ public:
     // False (and a log line) when the file is missing, empty, not well-formed
     // or breaks a rule of the format.
     bool parse(const QString &path);
+    // After a failed parse: whether the file was there, whether it could be
+    // read, and where the reader stopped in it (line and column; 0 when it
+    // was not read).
+    bool getParseFileFound() const { return m_parseFileFound; }
+    bool getParseFileRead() const { return m_parseFileRead; }
+    qint64 getParseErrorLine() const { return m_parseErrorLine; }
+    qint64 getParseErrorColumn() const { return m_parseErrorColumn; }
 
     // The checksum computed from the bytes the last parse read (the file is
     // read once for both), and the path they came from; empty before any parse
@@ -110,6 +117,10 @@ private:
     QList<NetworkItem> m_networkItems;
     QList<ConfigOption> m_options;
     QString m_parsedPath;
+    bool m_parseFileFound = false;
+    bool m_parseFileRead = false;
+    qint64 m_parseErrorLine = 0;
+    qint64 m_parseErrorColumn = 0;
     QByteArray m_parsedFileChecksum;
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;

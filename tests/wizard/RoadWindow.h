@@ -28,6 +28,14 @@ public:
         file.close();
         show();
         setStartPage();
+        return choose(configPath, devicePath, interfaceType, release);
+    }
+
+    // The session's choices on a started window, the configuration read from
+    // the file; false when it does not parse.
+    bool choose(const QString &configPath, const QString &devicePath, const QString &interfaceType,
+                const QString &release = QStringLiteral("12.04"))
+    {
         if (!parser()->parse(configPath))
             return false;
         Configuration *session = configuration();

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,9 +180,30 @@ private slots:
         QVERIFY(!window.standIn()->backWasEnabled);
     }
 
-    void unreadableConfiguration()
+    // The same box either way, but it says which: a missing file and where
+    // it was looked for, or a broken one and where the reader stopped. The
+    // run ends with status 1.
+    void unusableConfiguration_data()
     {
+        QTest::addColumn<QString>("content"); // null: no file; "/": a folder of that name
+        QTest::addColumn<QString>("problem");
+        const QString folder = QCoreApplication::applicationDirPath();
+        QTest::newRow("missing") << QString() << "The file network_config.xml was not found in " + folder + ".";
+        QTest::newRow("not readable") << "/" << "The file network_config.xml in " + folder + " could not be read.";
+        QTest::newRow("not well-formed") << "<?xml version=\"1.0\"?>\n<contents>\n  <content></contents>\n"
+                                         << "The file network_config.xml is not valid (line 3, column 22).";
+    }
+
+    void unusableConfiguration()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, problem);
         QVERIFY(writeConfig(QString(), QString()));
+        if (content == QLatin1String("/"))
+            QVERIFY(QDir().mkdir(FixtureConfigs::besideProgram()));
+        else if (!content.isNull())
+            QVERIFY(FixtureConfigs::writeBesideProgram(content));
+        const auto removeFolder = qScopeGuard([] { QDir().rmdir(FixtureConfigs::besideProgram()); });
         setRelease(m_dir.path(), QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), LaterPages);
@@ -189,10 +211,12 @@ private slots:
         runPageZero(window);
 
         QCOMPARE(boxes.describe(), QStringLiteral("Configuration Parse Failed: Parsing of the configuration file "
-                                                  "has failed.  Cannot continue."));
+                                                  "has failed.  ")
+                                       + problem + QStringLiteral("  Cannot continue."));
         QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.madePages, QList<int>{0});
+        QCOMPARE(window.exitStatus(), 1);
     }
 
     // The logo beside the program replaces the built-in one; a GIF wins over a JPEG.

@@ -124,6 +124,26 @@ private slots:
         QVERIFY(window.logger()->getLines().contains(QStringLiteral("Completion behavior = %1").arg(completion)));
     }
 
+    // The heading belongs to the pass that shows it: a pass that went on to
+    // authentication after a configure-only one says it is connected.
+    void headingOfALaterPass()
+    {
+        TestMainWindow window(newLogPath(), StandIns + QSet<int>{1});
+        startOnPageFive(window, m_dir.filePath(QStringLiteral("network_config.xml")), 1);
+        Ui::MainWindow *ui = window.form();
+        window.configuration()->m_migrate = 0;
+        window.standIn()->finish(8);
+        QCOMPARE(ui->connectionStateText->text(), QStringLiteral("You are now configured."));
+
+        ui->actionStart_Over->trigger();
+        window.standIn()->finish(5);
+        window.configuration()->m_migrate = 1;
+        window.standIn()->finish(8);
+        QCOMPARE(window.currentPageId(), 8);
+        QCOMPARE(ui->connectionStateText->text(), QStringLiteral("Successfully connected."));
+        QCOMPARE(ui->connected_state->textFormat(), Qt::PlainText);
+    }
+
     void behaviourTwoEndsTheProcess()
     {
         QProcess child;

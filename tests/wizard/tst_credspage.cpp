@@ -8,6 +8,7 @@
 #include "config/DoubleDevices.h"
 #include "core/config/Configuration.h"
 #include "support/MessageBoxAnswerer.h"
+#include "support/FixtureConfigs.h"
 #include "support/StandInCommands.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
@@ -233,6 +234,66 @@ private slots:
         // "." is too common to be a mask; any other password never reaches the file.
         if (password.size() > 1)
             QVERIFY(!readFile(log).contains(password.toUtf8()));
+    }
+
+    // What an earlier visit showed does not come back: the hand-over text is
+    // for the visit it was handed to (a later page passes on what it got, as
+    // the wizard's pages do), and View lasts one visit. The hand-over text
+    // may come from a server: it is shown as plain text.
+    void earlierVisitsLeaveNothing()
+    {
+        TestMainWindow window(newLogPath(), StandIns);
+        start(window);
+        const QString refused = QStringLiteral("<b>Refused</b> for <i>alice</i>");
+        showCredentials(window, false, refused);
+        Ui::MainWindow *ui = window.form();
+        QCOMPARE(ui->welcomeErrorLabel->text(), refused);
+        QCOMPARE(ui->welcomeErrorLabel->textFormat(), Qt::PlainText);
+        clickLink(ui->welcomeViewLabel);
+        QCOMPARE(ui->welcomeGetPassword->echoMode(), QLineEdit::Normal);
+
+        type(ui->welcomeGetUsername, QStringLiteral("alice"));
+        type(ui->welcomeGetPassword, QStringLiteral("pw-alice"));
+        QTest::mouseClick(ui->welcomeContinueButton, Qt::LeftButton);
+        QCOMPARE(window.currentPageId(), 5);
+        QCOMPARE(window.standIn()->handedOver, QString());
+        window.standIn()->finish(4, window.standIn()->handedOver);
+        QCOMPARE(ui->welcomeErrorLabel->text(), QString());
+        QCOMPARE(ui->welcomeGetPassword->echoMode(), QLineEdit::Password);
+
+        QTest::mouseClick(ui->welcomeContinueButton, Qt::LeftButton);
+        window.standIn()->finish(4, refused);
+        QCOMPARE(ui->welcomeErrorLabel->text(), refused);
+        window.form()->actionStart_Over->trigger();
+        QCOMPARE(window.currentPageId(), 1);
+        QCOMPARE(window.standIn()->handedOver, QString());
+    }
+
+    // The sample wired network's rules agree: a name the user types gets the
+    // network's suffix on leaving the field, and the pattern takes it.
+    void sampleNetworkTakesATypedName()
+    {
+        TestMainWindow window(newLogPath(), StandIns);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setStartPage();
+        const QString path = m_dir.filePath(QStringLiteral("wired-peap.xml"));
+        QVERIFY(writeFile(path, FixtureConfigs::text(QStringLiteral("wired-peap")).toUtf8()));
+        QVERIFY(window.parser()->parse(path));
+        window.configuration()->setNetworkIndex(0);
+        window.configuration()->setProfileIndex(0);
+        showCredentials(window);
+        Ui::MainWindow *ui = window.form();
+
+        type(ui->welcomeGetUsername, QStringLiteral("alice"));
+        QTest::keyClick(ui->welcomeGetUsername, Qt::Key_Tab);
+        QCOMPARE(ui->welcomeGetUsername->text(), QStringLiteral("alice@example.edu"));
+        type(ui->welcomeGetPassword, QStringLiteral("pw-alice"));
+        QTest::mouseClick(ui->welcomeContinueButton, Qt::LeftButton);
+        QCOMPARE(ui->welcomeErrorLabel->text(), QString());
+        QCOMPARE(window.currentPageId(), 5);
+        QCOMPARE(window.configuration()->getUserName(), QStringLiteral("alice@example.edu"));
     }
 
     // Back stores the fields as they are, empty ones too.

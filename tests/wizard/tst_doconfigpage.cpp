@@ -10,6 +10,7 @@
 #include "support/StandInCommands.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/ProcessEntry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +59,43 @@ QByteArray document(const QList<Item> &items, const QByteArray &options = QByteA
     return "<?xml version=\"1.0\"?><contents><content><network><name>N</name><server_address>" + server
            + "</server_address><network_items>" + body + "</network_items><options>" + options
            + "</options></network></content><checksum>0</checksum></contents>";
+}
+
+const char *const CloseChild = "--close-on-the-page";
+
+// The wizard's own entry on the configuration page, closed at once: argv[2]
+// the folder for the log and the lock, argv[3] the configuration, argv[4] the
+// device.
+int closeOnThePage(int argc, char **argv)
+{
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QString configPath = QString::fromLocal8Bit(argv[3]);
+    const QString device = QString::fromLocal8Bit(argv[4]);
+    RoadWindow *road = nullptr;
+    WizardOptions options;
+    options.logPath = dir + QStringLiteral("/child.log");
+    options.crashReportPath = dir + QStringLiteral("/backtrace.log");
+    options.lockPath = dir + QStringLiteral("/lock");
+    options.makeWindow = [&road](const QString &logPath) {
+        auto window = std::make_unique<RoadWindow>(logPath);
+        road = window.get();
+        return window;
+    };
+    options.beforeEventLoop = [&](MainWindow &) {
+        // Should the worker's error come first after all, its box is answered.
+        (new MessageBoxAnswerer)->setParent(road);
+        if (!road->choose(configPath, device, QStringLiteral("1")))
+            _exit(3);
+        road->goTo(5);
+        // Quit as well: should the worker's error box be open by then, closing
+        // the window alone would not end the event loop.
+        QTimer::singleShot(0, road, [] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                window->close();
+            QCoreApplication::quit();
+        });
+    };
+    return wizardMain(argc, argv, options);
 }
 
 bool sameIcon(const QIcon &icon, const char *resource)
@@ -424,6 +465,52 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
+    // Closing the wizard while a worker of the page runs, through the
+    // program's own entry: the process ends as soon as the worker does, also
+    // when the worker waits for the page to answer it.
+    void closingWhileAWorkerRuns_data()
+    {
+        QTest::addColumn<QByteArray>("sections");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("waitLine");
+        QTest::newRow("settings error hand-shake")
+            << QByteArray("<section id=\"0\"><setting id=\"not-a-number\"/></section>") << QByteArray()
+            << QString();
+        QTest::newRow("pre-configuration script") << QByteArray() << QByteArray("sleep 1")
+                                                  << "The window is closed; waiting for a configuration script to end.";
+    }
+
+    void closingWhileAWorkerRuns()
+    {
+        QFETCH(QByteArray, sections);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, waitLine);
+        Item item;
+        item.sections = sections;
+        if (!script.isEmpty())
+            item.profileTexts = "<pre_transition_script>" + script + "</pre_transition_script>";
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("network_config.xml"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document({item}));
+        file.close();
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(CloseChild), dir.path(), config, m_device});
+        const bool ended = child.waitForFinished(15000);
+        if (!ended)
+            child.kill();
+        const QByteArray log = readFile(dir.filePath(QStringLiteral("child.log")));
+        QVERIFY2(ended, "the process outlived its window:\n" + log);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(log.contains("Moving to widget 5."));
+        if (!waitLine.isEmpty())
+            QVERIFY2(log.contains(waitLine.toUtf8()), log.constData());
+    }
+
     // The error box while the worker runs: the worker goes on once it is closed.
     void settingErrorIsShownAndAnswered()
     {
@@ -599,6 +686,8 @@ int main(int argc, char **argv)
 {
     if (argc == 5 && qstrcmp(argv[1], RegistrationCancelChild) == 0)
         return registrationCancelChild(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], CloseChild) == 0)
+        return closeOnThePage(argc, argv);
     QApplication application(argc, argv);
     TestDoConfigPage test;
     return QTest::qExec(&test, argc, argv);

@@ -173,16 +173,18 @@ private slots:
         const QString refused =
             QStringLiteral("A support file or log upload is still under way; the request is refused.");
         QCOMPARE(window->logger()->getLines().count(refused), 1);
+        QCOMPARE(boxes.describe(), QStringLiteral("Please Wait: Brightharbour is still busy with the log upload.  "
+                                                  "Please try again when it has finished."));
 
         window->form()->action_Upload_Log_Data->trigger();
         QCOMPARE(dialog.answered, 2);
         QVERIFY(window->logger()->getLines().contains(
             QStringLiteral("<Warning> There was a stale log upload object found!")));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 20000);
-        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Success"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 2, 20000);
+        QCOMPARE(boxes.boxes()[1].title, QStringLiteral("Success"));
         QCOMPARE(m_server.requests().size(), before + 2);
         QTest::qWait(200);
-        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().size(), 2);
         QCOMPARE(visiblePleaseWaits(), 0);
     }
 

@@ -102,9 +102,11 @@ private slots:
         QVERIFY(logged(window, QStringLiteral("Starting over.")));
     }
 
-    // A page whose worker runs is neither deleted nor joined by a second one.
+    // A page whose worker runs is neither deleted nor joined by a second one;
+    // the user is told what still runs.
     void startOverRefusedWhileAWorkerRuns()
     {
+        MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), AllPages);
         start(window, {1, 4, 5});
         QSemaphore gate;
@@ -123,6 +125,8 @@ private slots:
         QCOMPARE(window.backList(), QList<int>{1});
         QVERIFY(logged(window, QStringLiteral("Not starting over: a worker is still running.")));
         QVERIFY(!logged(window, QStringLiteral("Starting over.")));
+        QCOMPARE(boxes.describe(), QStringLiteral("Please Wait: Brightharbour is still busy with a background task.  "
+                                                  "Please try again when it has finished."));
     }
 
     void showHiddenNetworks()
@@ -208,13 +212,16 @@ private slots:
         const QString refused = QStringLiteral("A support file or log upload is still under way; the request is refused.");
         QCOMPARE(window.logger()->getLines().count(refused), 2);
         QCOMPARE(visiblePleaseWaits(), 1);
+        const QString busy = QStringLiteral("Please Wait: Brightharbour is still busy with the support file.  "
+                                            "Please try again when it has finished.");
+        QCOMPARE(boxes.describe(), busy + QLatin1Char('\n') + busy);
 
         QFile(gate).open(QIODevice::WriteOnly);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 20000);
-        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Support File Generated"));
-        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("A support file called 'Brightharbour_Support.txt' has been "
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 3, 20000);
+        QCOMPARE(boxes.boxes()[2].title, QStringLiteral("Support File Generated"));
+        QCOMPARE(boxes.boxes()[2].text, QStringLiteral("A support file called 'Brightharbour_Support.txt' has been "
                                                        "generated in your home directory."));
-        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
+        QCOMPARE(boxes.boxes()[2].icon, QMessageBox::Information);
         QCOMPARE(visiblePleaseWaits(), 0);
         QVERIFY(readFile(CreateTroubleTicket::supportFilePath()).contains("stand-in ps\n"));
         QFile::remove(gate);

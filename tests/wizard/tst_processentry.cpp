@@ -1,12 +1,13 @@
 // The process entry: the command-line and session-file credentials, the
-// password kept out of the command line and the log, the start without
-// NetworkManager, and the crash report. Runs on private buses without
+// password kept out of the command line and the log, one copy at a time, the
+// start without NetworkManager, and the crash report. Runs on private buses without
 // NetworkManager; whatever ends the process runs in a child.
 #include "TestMainWindow.h"
 
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
 #include "wizard/CrashHandler.h"
+#include "wizard/MainWindowForm.h"
 #include "wizard/ProcessEntry.h"
 
 #include <QApplication>
@@ -19,11 +20,14 @@
 #include <QTest>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 const char *const CrashChild = "--crash";
 const char *const WizardChild = "--wizard";
+const char *const AnsweringWizardChild = "--wizard-answering";
 const char *const NoNetworkManagerChild = "--no-network-manager";
 
 // Faults on an address that is not mapped (not null, which a sanitizer
@@ -37,17 +41,60 @@ const char *const NoNetworkManagerChild = "--no-network-manager";
     _exit(4);
 }
 
-// The start page without NetworkManager, its box answered and echoed (the
-// window sees a normal user: no root warning besides).
+// Prints the panel of the window's stack under each message box as it shows.
+class PanelUnderBoxes : public QObject
+{
+public:
+    explicit PanelUnderBoxes(TestMainWindow &window) : m_window(window) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            printf("panel %d\n", m_window.form()->processStack->currentIndex());
+            fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    TestMainWindow &m_window;
+};
+
+// The start page without NetworkManager, as root: its boxes answered and
+// echoed with the panel under them.
 int startWithoutNetworkManager(int argc, char **argv)
 {
     QApplication application(argc, argv);
     MessageBoxAnswerer boxes;
     boxes.setEcho(true);
     TestMainWindow window(QString::fromLocal8Bit(argv[2]));
+    window.rootUser = true;
+    PanelUnderBoxes panels(window);
     window.show();
     window.setStartPage();
     return 5; // setStartPage must have ended the process
+}
+
+// Answers and echoes every box of an answering wizard child, from the moment
+// its application object exists.
+MessageBoxAnswerer *childBoxes = nullptr;
+
+void answerChildBoxes()
+{
+    childBoxes = new MessageBoxAnswerer;
+    childBoxes->setEcho(true);
+}
+
+// The wizard's own entry: argv[2] the log, argv[3] the crash report, argv[4]
+// the single-copy lock; the wizard's arguments follow.
+int runWizard(int argc, char **argv, bool answerBoxes)
+{
+    if (answerBoxes)
+        qAddPreRoutine(answerChildBoxes);
+    WizardOptions options;
+    options.logPath = QString::fromLocal8Bit(argv[2]);
+    options.crashReportPath = QString::fromLocal8Bit(argv[3]);
+    options.lockPath = QString::fromLocal8Bit(argv[4]);
+    return wizardMain(argc, argv, options);
 }
 
 int runChild(int argc, char **argv)
@@ -56,12 +103,10 @@ int runChild(int argc, char **argv)
         crashWithReportAt(argv[2]);
     if (argc == 3 && qstrcmp(argv[1], NoNetworkManagerChild) == 0)
         return startWithoutNetworkManager(argc, argv);
-    if (argc >= 4 && qstrcmp(argv[1], WizardChild) == 0) {
-        WizardOptions options;
-        options.logPath = QString::fromLocal8Bit(argv[2]);
-        options.crashReportPath = QString::fromLocal8Bit(argv[3]);
-        return wizardMain(argc, argv, options);
-    }
+    if (argc >= 5 && qstrcmp(argv[1], WizardChild) == 0)
+        return runWizard(argc, argv, false);
+    if (argc >= 5 && qstrcmp(argv[1], AnsweringWizardChild) == 0)
+        return runWizard(argc, argv, true);
     return -1;
 }
 
@@ -96,6 +141,8 @@ private slots:
                                                  << none << "" << "";
         QTest::newRow("later option wins") << QStringList{"-username", "first", "-username", "second"} << none
                                            << "second" << "";
+        QTest::newRow("password given twice") << QStringList{"-password", "pw-first", "-password", "pw-second"}
+                                              << none << "" << "pw-second";
         QTest::newRow("session file, line breaks dropped")
             << QStringList() << QByteArray("enrollmentGuid=guid-1\r\nauthorizationToken=token-1\n") << "guid-1"
             << "token-1";
@@ -136,37 +183,80 @@ private slots:
 
         QCOMPARE(window.presetUserName(), userName);
         QCOMPARE(window.presetPassword(), password);
-        if (!password.isEmpty()) {
-            // Out of the command line, and masked in the log.
+        // Every password given, not only the one kept, is out of the command
+        // line and masked in the log.
+        for (int i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] != QLatin1String("-password"))
+                continue;
+            const QString given = arguments[i + 1];
             for (const char *argument : std::as_const(argv))
-                QVERIFY(!argument || QByteArray(argument) != password.toLatin1());
-            window.logger()->log(QStringLiteral("secret ") + password);
+                QVERIFY(!argument || QByteArray(argument) != given.toLatin1());
+            window.logger()->log(QStringLiteral("secret ") + given);
             QVERIFY(readFile(log).contains("secret [User Password]"));
-            QVERIFY(!readFile(log).contains(password.toLatin1()));
+            QVERIFY2(!readFile(log).contains(given.toLatin1()), qPrintable(given));
         }
     }
 
-    // The real entry in a child: once the window exists, the password is gone
-    // from what other users of the machine can read of the process.
+    // The real entry in a child: the password is gone from what other users
+    // of the machine can read of the process, its length too, and the process
+    // leaves no core file.
     void passwordLeavesTheCommandLine()
     {
         const QString log = newPath(QStringLiteral("entry.log"));
+        const QStringList arguments = {QString::fromLatin1(WizardChild), log, newPath(QStringLiteral("report")),
+                                       newPath(QStringLiteral("lock")), QStringLiteral("-username"),
+                                       QStringLiteral("bob"), QStringLiteral("-password"),
+                                       QStringLiteral("Secret-Of-Bob"), QStringLiteral("-x")};
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(WizardChild), log, newPath(QStringLiteral("report")),
-                     QStringLiteral("-username"), QStringLiteral("bob"), QStringLiteral("-password"),
-                     QStringLiteral("Secret-Of-Bob")});
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(child.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("Setting start page."), 20000);
 
-        const QByteArray commandLine =
-            readFile(QStringLiteral("/proc/%1/cmdline").arg(child.processId()));
+        const QByteArray commandLine = readFile(QStringLiteral("/proc/%1/cmdline").arg(child.processId()));
+        const QByteArray limits = readFile(QStringLiteral("/proc/%1/limits").arg(child.processId()));
         child.kill();
         child.waitForFinished();
-        QVERIFY(commandLine.contains("-password"));
-        QVERIFY2(!commandLine.contains("Secret-Of-Bob"), commandLine.constData());
-        QVERIFY(commandLine.contains("bob"));
+        QByteArray expected = QFile::encodeName(QCoreApplication::applicationFilePath());
+        for (const QString &argument : arguments)
+            expected += '\0' + (argument == QLatin1String("Secret-Of-Bob") ? QByteArray() : argument.toLocal8Bit());
+        expected += QByteArray(qsizetype(strlen("Secret-Of-Bob")) + 1, '\0');
+        QCOMPARE(commandLine, expected);
         QVERIFY(!readFile(log).contains("Secret-Of-Bob"));
+        QVERIFY2(QRegularExpression(QStringLiteral("Max core file size\\s+0\\s+0\\s"))
+                     .match(QString::fromLatin1(limits))
+                     .hasMatch(),
+                 limits.constData());
+    }
+
+    // A second copy of the same user ends at once, before it touches the log
+    // that the first one writes; the lock of a copy that died is taken over.
+    void secondCopy()
+    {
+        const QString lock = newPath(QStringLiteral("lock"));
+        const QString log = newPath(QStringLiteral("first.log"));
+        const QString program = QCoreApplication::applicationFilePath();
+        QProcess first;
+        first.start(program, {QString::fromLatin1(WizardChild), log, newPath(QStringLiteral("report")), lock});
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("Setting start page."), 20000);
+        const QByteArray firstLines = readFile(log);
+
+        QProcess second;
+        second.start(program,
+                     {QString::fromLatin1(AnsweringWizardChild), log, newPath(QStringLiteral("report")), lock});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()),
+                 QStringLiteral("Brightharbour: Brightharbour is already running.\n"));
+        QCOMPARE(readFile(log), firstLines);
+
+        first.kill();
+        QVERIFY(first.waitForFinished());
+        const QString thirdLog = newPath(QStringLiteral("third.log"));
+        QProcess third;
+        third.start(program, {QString::fromLatin1(WizardChild), thirdLog, newPath(QStringLiteral("report")), lock});
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(thirdLog).contains("Setting start page."), 20000);
+        third.kill();
+        third.waitForFinished();
     }
 
     void withoutNetworkManager()
@@ -177,9 +267,10 @@ private slots:
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 1);
+        // Over page 0's panel, and the root warning does not cover it.
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 QStringLiteral("Error: The Network Manager daemon is not running.  Please start it and run this "
-                                "program again. \n"));
+                 QStringLiteral("panel 0\nError: The Network Manager daemon is not running.  Please start it and "
+                                "run this program again. \n"));
     }
 
     // plant: what is at the report's name before the crash: nothing, a link

@@ -4,6 +4,7 @@
 #include "core/config/RoutingRule.h"
 #include "core/config/ThreadLoadConfig.h"
 #include "core/config/XMLConfigParser.h"
+#include "wizard/MainWindow.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/PresetCredentials.h"
 
@@ -37,14 +38,31 @@ void ConfigurationLoadPage::threadParseDone()
     emit done();
 }
 
+// The administrator fixes a missing file, an unreadable one and a broken one
+// in different ways: say which, and where.
+QString ConfigurationLoadPage::parseFailureText() const
+{
+    const QString folder = m_loadThread->getConfigFolder();
+    QString problem;
+    if (!m_loadThread->getConfigFileFound())
+        problem = QStringLiteral("The file network_config.xml was not found in %1.").arg(folder);
+    else if (!m_loadThread->getConfigFileRead())
+        problem = QStringLiteral("The file network_config.xml in %1 could not be read.").arg(folder);
+    else
+        problem = QStringLiteral("The file network_config.xml is not valid (line %1, column %2).")
+                      .arg(m_loadThread->getErrorLine())
+                      .arg(m_loadThread->getErrorColumn());
+    return QStringLiteral("Parsing of the configuration file has failed.  %1  Cannot continue.").arg(problem);
+}
+
 int ConfigurationLoadPage::nextPageForResult()
 {
     const int error = m_loadThread->getErrorCode();
     if (error != ThreadLoadConfig::NoError) {
         log(QStringLiteral("Failed to parse configuration."));
         if (error == ThreadLoadConfig::UnreadableFile) {
-            QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"),
-                                  QStringLiteral("Parsing of the configuration file has failed.  Cannot continue."));
+            QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"), parseFailureText());
+            MainWindow::setExitStatus(mainWindow(), ExitStatus::UnusableConfiguration);
             return CloseWizard;
         }
         return error == ThreadLoadConfig::NoApplicableNetwork ? RoutingRule::BadConfigurationPage : CloseWizard;

@@ -25,6 +25,7 @@ public slots:
 
 private:
     int nextPageForResult();
+    QString parseFailureText() const;
 
     ThreadLoadConfig *m_loadThread;
 };

@@ -28,8 +28,9 @@ ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *
         m_ui->completionLabel->setPixmap(QPixmap(QStringLiteral(":/images/images/success.gif")));
         m_ui->connected_state->setText(QStringLiteral("You are now connected to the network."));
     }
-    if (!m_config->m_migrate)
-        m_ui->connectionStateText->setText(QStringLiteral("You are now configured."));
+    // Set on every pass: the form's panel keeps the text of an earlier one.
+    m_ui->connectionStateText->setText(m_config->m_migrate ? QString::fromLatin1(ConnectedHeading)
+                                                           : QStringLiteral("You are now configured."));
 
     if (completion <= NetworkCompletion::ShowConnected) {
         NetworkManager networkManager(m_logger);

@@ -15,6 +15,8 @@ public:
     static constexpr int Id = 8;
     // The completion behaviour that ends the program here.
     static constexpr int ExitOnArrival = NetworkCompletion::ExitAtConnected;
+    // The heading of a run that went on to authentication (the form's own).
+    static constexpr const char *ConnectedHeading = "Successfully connected.";
 
     ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                   NetworkManager *networkManager);

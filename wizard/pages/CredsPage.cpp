@@ -48,7 +48,12 @@ void CredsPage::activate(bool backEnabled)
     if (!m_errText.isEmpty()) {
         m_ui->welcomeErrorLabel->setText(m_errText);
         m_ui->welcomeErrorLabel->setVisible(true);
+        // Shown once: carried on, it would come back on a later visit long
+        // after the failure it reports.
+        m_errText.clear();
     }
+    // View shows the password for this visit only.
+    m_ui->welcomeGetPassword->setEchoMode(QLineEdit::Password);
     prefillFields(item);
 }
 

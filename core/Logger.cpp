@@ -97,6 +97,12 @@ QString Logger::maskSecrets(const QString &text)
     return applyMasks(m_masks, text);
 }
 
+void logTo(Logger *logger, const QString &text)
+{
+    if (logger)
+        logger->log(text);
+}
+
 void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QString &label)
 {
     // Masking these would garble every line while hiding nothing.

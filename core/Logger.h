@@ -40,6 +40,10 @@ private:
     QMap<QString, QString> m_masks;
 };
 
+// Logs the line when there is a log: objects made without one (in tests, or
+// as short-lived helpers) are given a null logger and stay silent.
+void logTo(Logger *logger, const QString &text);
+
 // The mask table's two operations, on the map alone.
 void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QString &label);
 QString applyMasks(const QMap<QString, QString> &masks, const QString &text);

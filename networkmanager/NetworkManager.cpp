@@ -152,8 +152,7 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }
 
 bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool userService,

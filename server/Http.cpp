@@ -378,8 +378,7 @@ QString Http::forLog(const QString &answer)
 
 void Http::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }
 
 // Texts by the meaning of the network error codes (QNetworkReply's).

@@ -181,6 +181,5 @@ void RemoteUpload::done(QNetworkReply *reply)
 
 void RemoteUpload::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }

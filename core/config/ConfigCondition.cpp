@@ -103,6 +103,5 @@ bool ConfigCondition::readRelease(QString *name, QString *version) const
 
 void ConfigCondition::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }

@@ -144,8 +144,7 @@ void Configuration::loadOsReleaseLocked()
 
 void Configuration::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }
 
 int Configuration::countDevicesOfType(uint type)

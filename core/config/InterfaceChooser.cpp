@@ -76,6 +76,5 @@ int InterfaceChooser::selectDevice(const QString &path)
 
 void InterfaceChooser::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }

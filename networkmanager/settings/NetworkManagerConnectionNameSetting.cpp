@@ -16,13 +16,6 @@
 
 using namespace NmDBus;
 
-std::atomic<int> NetworkManagerConnectionNameSetting::m_recheckIntervalMs{DefaultRecheckIntervalMs};
-
-void NetworkManagerConnectionNameSetting::setRecheckIntervalMs(int milliseconds)
-{
-    m_recheckIntervalMs = milliseconds;
-}
-
 NetworkManagerConnectionNameSetting::NetworkManagerConnectionNameSetting(
     ConfigSetting *setting, Logger *logger, XMLConfigParser *parser, Configuration *configuration,
     ConnectionSettings *connectionSettings, int windowId)
@@ -32,7 +25,8 @@ NetworkManagerConnectionNameSetting::NetworkManagerConnectionNameSetting(
       m_userSettings(new OrgFreedesktopNetworkManagerSettingsInterface(UserSettingsService, SettingsPath08,
                                                                        QDBusConnection::systemBus())),
       m_settings09(new NMSettings09(NmService, SettingsPath09, QDBusConnection::systemBus())),
-      m_windowId(windowId)
+      m_windowId(windowId),
+      m_recheckIntervalMs(DefaultRecheckIntervalMs)
 {
 }
 
@@ -41,6 +35,11 @@ NetworkManagerConnectionNameSetting::~NetworkManagerConnectionNameSetting()
     delete m_systemSettings;
     delete m_userSettings;
     delete m_settings09;
+}
+
+void NetworkManagerConnectionNameSetting::setRecheckIntervalMs(int milliseconds)
+{
+    m_recheckIntervalMs = milliseconds;
 }
 
 float NetworkManagerConnectionNameSetting::releaseNumber() const
@@ -133,7 +132,7 @@ void NetworkManagerConnectionNameSetting::fix09()
 
     // NetworkManager may list a deleted connection for a moment longer.
     for (int pauses = 0; !check() && pauses < RecheckAttempts; ++pauses)
-        QThread::msleep(static_cast<unsigned long>(m_recheckIntervalMs.load()));
+        QThread::msleep(static_cast<unsigned long>(m_recheckIntervalMs));
 }
 
 // The user service's connections go first; a system connection with the name

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
-
 class NMSettings09;
 class NetworkManager;
 class OrgFreedesktopNetworkManagerSettingsInterface;
@@ -24,13 +22,14 @@ public:
     // is gone, pausing between checks at most RecheckAttempts times.
     static constexpr int RecheckAttempts = 15;
     static constexpr int DefaultRecheckIntervalMs = 1000;
-    // Tests shorten the wait; takes effect for every later fix.
-    static void setRecheckIntervalMs(int milliseconds);
 
     NetworkManagerConnectionNameSetting(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
                                         Configuration *configuration, ConnectionSettings *connectionSettings,
                                         int windowId);
     ~NetworkManagerConnectionNameSetting() override;
+
+    // Set before fix(). Tests shorten the pause between re-checks.
+    void setRecheckIntervalMs(int milliseconds);
 
     bool check() override;
     void fix() override;
@@ -60,6 +59,5 @@ private:
     OrgFreedesktopNetworkManagerSettingsInterface *m_userSettings;
     NMSettings09 *m_settings09;
     int m_windowId;
-
-    static std::atomic<int> m_recheckIntervalMs;
+    int m_recheckIntervalMs;
 };

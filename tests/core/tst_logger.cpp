@@ -62,6 +62,17 @@ private slots:
         QVERIFY(!contents(path("masks.log")).contains("a secret"));
     }
 
+    // Objects made without a log hand logTo a null logger; with one, the line
+    // goes through the log as any other (masks included).
+    void logToWritesOnlyWhereThereIsALog()
+    {
+        logTo(nullptr, "nowhere");
+        Logger logger(path("logto.log"));
+        logger.addMask("secret", "[S]");
+        logTo(&logger, "a secret");
+        QCOMPARE(logger.getLines().mid(1), QStringList{"a [S]"});
+    }
+
     void masksApplyInKeyOrderOverGrowingText()
     {
         // "alpha" sorts first; its label holds "beta", which is masked in turn.

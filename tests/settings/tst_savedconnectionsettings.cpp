@@ -121,8 +121,10 @@ struct Run
 
     std::unique_ptr<NetworkManagerConnectionNameSetting> nameSetting()
     {
-        return std::make_unique<NetworkManagerConnectionNameSetting>(&record, &logger, &parser, &configuration,
-                                                                     &connection, WindowId);
+        auto setting = std::make_unique<NetworkManagerConnectionNameSetting>(&record, &logger, &parser,
+                                                                             &configuration, &connection, WindowId);
+        setting->setRecheckIntervalMs(1);
+        return setting;
     }
     std::unique_ptr<LinuxSSIDSetting> ssidSetting()
     {
@@ -149,7 +151,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!NmDouble::generation().isEmpty(), "run under tests/support/with-nm-double");
-        NetworkManagerConnectionNameSetting::setRecheckIntervalMs(1);
     }
 
     // Every test starts from doubles without saved connections or old calls.

@@ -164,6 +164,5 @@ bool CredsCheck::joinEscapedParts(const QStringList &parts, int *index, QString 
 
 void CredsCheck::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }

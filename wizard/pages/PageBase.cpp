@@ -31,8 +31,7 @@ int PageBase::getNextPage()
 
 void PageBase::log(const QString &text) const
 {
-    if (m_logger)
-        m_logger->log(text);
+    logTo(m_logger, text);
 }
 
 QWidget *PageBase::mainWindow() const

@@ -5,6 +5,7 @@
 // or the key's password anywhere.
 
 #include "core/Logger.h"
+#include "core/WorkingFolder.h"
 #include "core/config/ConfigProfile.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
@@ -18,7 +19,9 @@
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -111,9 +114,26 @@ private:
         return Response::answer(200, before);
     }
 
+    // No file of the run's private folder holds a private key.
+    static bool noKeyInPrivateFolder()
+    {
+        const QDir folder(WorkingFolder::forRun().path());
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (readFile(folder.filePath(name)).contains("PRIVATE KEY")) {
+                qWarning() << "a key is left in" << name;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString m_realOpenssl;
+
 private slots:
     void initTestCase()
     {
+        m_realOpenssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        QVERIFY(!m_realOpenssl.isEmpty());
         QVERIFY(m_ca.isValid());
         QVERIFY(m_server.start());
     }
@@ -183,7 +203,11 @@ private slots:
         QCOMPARE(enrollment.configuration.m_privateKeyPath, key);
         QCOMPARE(enrollment.connection.m_privateKey, key);
         QVERIFY(!enrollment.log().contains(password));
-        QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ") + key));
+        // The clear-text key was only ever in the run's private folder, and is
+        // gone from there too.
+        QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ")
+                                          + WorkingFolder::forRun().filePath("user-key-clear.pem")));
+        QVERIFY(noKeyInPrivateFolder());
 
         const QList<QByteArray> requests = m_server.requests().mid(requestsBefore);
         QCOMPARE(requests.size(), loginFirst ? 2 : 1);
@@ -218,6 +242,8 @@ private slots:
         QTest::newRow("no certificate") << Response::answer(200, "<html>no</html>") << false
                                         << "Unable to convert certificate to DER format.";
         QTest::newRow("no openssl") << Response{} << true << "Unable to generate a CSR to be signed.";
+        // Signed, but openssl refuses to encrypt the key it was handed.
+        QTest::newRow("encryption fails") << Response::answer(200, "") << false << "Unable to encrypt private key!";
     }
 
     void failuresLeaveNoKey()
@@ -225,13 +251,20 @@ private slots:
         QFETCH(Response, response);
         QFETCH(bool, hideOpenssl);
         QFETCH(QString, logLine);
-        m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
+        const bool encryptionFails = QTest::currentDataTag() == QByteArray("encryption fails");
+        if (encryptionFails)
+            m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), false);
+        else
+            m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
         m_server.setResponse(QStringLiteral("/enroll"), response);
         Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
         {
             StandInCommands commands;
             if (hideOpenssl)
                 commands.hideSystemCommands();
+            if (encryptionFails)
+                commands.add(QStringLiteral("openssl"), "[ \"$1\" = rsa ] && exit 1\nexec "
+                                                            + QFile::encodeName(m_realOpenssl) + " \"$@\"\n");
             QVERIFY(!enrollment.run());
         }
         QCOMPARE(enrollment.errorCode, 4);
@@ -239,6 +272,7 @@ private slots:
         QVERIFY(enrollment.configuration.m_clientCertificatePath.isEmpty());
         for (const QString &file : filesBelow(m_home->path()))
             QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));
+        QVERIFY(noKeyInPrivateFolder());
     }
 
     // Without "?" the whole value is the URL, fetched with the credentials.

@@ -21,11 +21,14 @@ bool XMLConfigParser::parse(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
+    m_parsedContentElements = 0;
+    m_parsedSingleMarkers = false;
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
         file.close();
         m_parsedPath = path;
         m_parsedFileChecksum = computeConfigChecksumOfFile(bytes);
+        m_parsedSingleMarkers = hasSingleContentMarkers(bytes);
     }
     QBuffer input(&bytes);
     input.open(QIODevice::ReadOnly);

@@ -35,6 +35,13 @@ public:
     // of a readable file.
     QString getParsedPath() const { return m_parsedPath; }
     QByteArray getParsedFileChecksum() const { return m_parsedFileChecksum; }
+    // The checksum covers the text between the first content markers; it
+    // vouches for what was read only when the reader found exactly one content
+    // element and the file's text exactly one pair of markers (none hidden in
+    // a comment, say). Both are of the last parse.
+    bool parsedContentIsCovered() const { return m_parsedContentElements == 1 && m_parsedSingleMarkers; }
+    // Called by the reader for each content element it reads.
+    void addContentElement() { ++m_parsedContentElements; }
 
     QString getChecksum() const { return m_checksum; }
     void setChecksum(const QString &value) { m_checksum = value; }
@@ -111,6 +118,8 @@ private:
     QList<ConfigOption> m_options;
     QString m_parsedPath;
     QByteArray m_parsedFileChecksum;
+    int m_parsedContentElements = 0;
+    bool m_parsedSingleMarkers = false;
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;
 };

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -240,14 +240,16 @@ bool FirefoxProfileList::moveIntoPlace(const QString &prefsPath)
     if (errno != EXDEV)
         return false;
 
+    // Not QSaveFile: it writes to the target of a link at the name.
     QFile working(m_workingFile);
-    QSaveFile sibling(prefsPath);
-    if (!working.open(QIODevice::ReadOnly) || !sibling.open(QIODevice::WriteOnly)
-        || ::fchmod(sibling.handle(), 0644) != 0)
+    QTemporaryFile sibling(prefsPath + QStringLiteral(".XXXXXX"));
+    if (!working.open(QIODevice::ReadOnly) || !sibling.open() || ::fchmod(sibling.handle(), 0644) != 0)
         return false;
     const QByteArray content = working.readAll();
-    if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.commit())
+    if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.flush()
+        || ::rename(QFile::encodeName(sibling.fileName()).constData(), QFile::encodeName(prefsPath).constData()) != 0)
         return false;
+    sibling.setAutoRemove(false);
     WorkingFile(m_workingFile).remove();
     return true;
 }

@@ -2,12 +2,27 @@
 
 #include <QDir>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> runFolderMade{false};
+
+} // namespace
+
 WorkingFolder::WorkingFolder() : m_dir(QDir::tempPath() + QStringLiteral("/brightharbour-XXXXXX")) {}
 
 const WorkingFolder &WorkingFolder::forRun()
 {
     static const WorkingFolder folder;
+    runFolderMade = true;
     return folder;
+}
+
+void WorkingFolder::removeForRun()
+{
+    if (runFolderMade)
+        forRun().m_dir.remove();
 }
 
 QString WorkingFolder::path() const

@@ -23,6 +23,9 @@ public:
     // The folder every engine class uses unless it is given another one; made
     // on first use.
     static const WorkingFolder &forRun();
+    // Removes the run's folder, when it was made, for an exit that skips the
+    // destruction of statics (_exit). Nothing may use it afterwards.
+    static void removeForRun();
 
     // Empty when the folder could not be made; every file in it then fails to
     // be created, which each caller reports as it reports any such failure.
@@ -30,5 +33,5 @@ public:
     QString filePath(const QString &name) const;
 
 private:
-    QTemporaryDir m_dir;
+    mutable QTemporaryDir m_dir;
 };

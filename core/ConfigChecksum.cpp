@@ -80,3 +80,9 @@ QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes)
     digest.add(content.data() + from, content.size() - from);
     return digest.result();
 }
+
+bool hasSingleContentMarkers(const QByteArray &fileBytes)
+{
+    const QString text = decodeAsTheLoadDoes(fileBytes);
+    return text.count(QLatin1String("<content>")) == 1 && text.count(QLatin1String("</content>")) == 1;
+}

@@ -20,3 +20,8 @@ QByteArray computeConfigChecksum(const QString &fileText);
 // file with a "<content>" marker, which is every file the signing tool writes,
 // is digested where it lies in one pass; anything else is decoded first.
 QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes);
+
+// Whether the file's text, decoded as above, holds exactly one "<content>" and
+// one "</content>": only then is the text the checksum covers the content
+// element an XML reader reads, and not, say, a signed copy inside a comment.
+bool hasSingleContentMarkers(const QByteArray &fileBytes);

@@ -42,7 +42,9 @@ Logger::~Logger()
 
 // The log lives at a fixed name in a world-writable directory, so it is opened
 // without following links and without blocking (a FIFO planted there must not
-// hang start-up), and only a regular file that we own is accepted.
+// hang start-up), and only a regular file that we own is accepted. A second
+// hard link makes the file another name's too (a root-only file linked into
+// /tmp by a user), so it is refused as a symbolic link is.
 void Logger::openFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -52,7 +54,8 @@ void Logger::openFile(const QString &path)
         return;
 
     struct stat info;
-    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1
+                      && info.st_uid == geteuid();
     if (!ours || fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ftruncate(fd, 0) != 0) {
         ::close(fd);
         return;

@@ -191,16 +191,19 @@ bool SystemUtils::verifyConfigChecksum(const QString &path, XMLConfigParser *par
 {
     // The document parsed from this path already digested the bytes it read.
     QByteArray checksum = parser->getParsedFileChecksum();
+    bool covered = parser->parsedContentIsCovered();
     if (parser->getParsedPath() != path || checksum.isEmpty()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
             return false;
         }
-        checksum = computeConfigChecksumOfFile(file.readAll());
+        const QByteArray bytes = file.readAll();
+        checksum = computeConfigChecksumOfFile(bytes);
+        covered = covered && hasSingleContentMarkers(bytes);
     }
 
-    if (QString::fromLatin1(checksum) == parser->getChecksum())
+    if (covered && QString::fromLatin1(checksum) == parser->getChecksum())
         return true;
     logger->log(QStringLiteral("Checksum check failed!"));
     return false;

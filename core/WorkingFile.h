@@ -5,9 +5,10 @@
 
 #include <sys/types.h>
 
-// A working file with a fixed name, in a directory others may write too (/tmp,
-// the directory the program was started in). create() removes whatever lies
-// at the name and then creates the file exclusively, never through a link: a
+// A file with a fixed name in a directory someone else may have prepared: the
+// user's home when the program runs as root, or the run's private folder,
+// where a leftover is simply replaced. create() removes whatever lies at the
+// name and then creates the file exclusively, never through a link: a
 // symbolic link or another user's file planted there is never opened, and one
 // that cannot be removed makes the creation fail. The file is closed by
 // close() or the destructor, and removed only by remove().

@@ -2,14 +2,19 @@
 
 #include "core/Logger.h"
 #include "core/WorkingFile.h"
+#include "core/WorkingFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +36,29 @@ QString text(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+// Opens a regular file for reading without following a link at its name: a
+// preferences file linked to another file (one only root may read) is never
+// read, nor copied into the user's profile.
+bool openRegularFile(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString FirefoxProfileList::defaultWorkingFile()
+{
+    return WorkingFolder::forRun().filePath(QStringLiteral("bhb_ff_profile.tmp"));
+}
 
 FirefoxProfileList::FirefoxProfileList(Logger *logger, const QString &workingFile)
     : m_workingFile(workingFile),
@@ -76,11 +103,32 @@ void FirefoxProfileList::readProfiles()
             QByteArray profile = line.mid(PathKey.size());
             profile.replace('\n', QByteArray()).replace('\r', QByteArray());
             const QString profilePath = QFile::decodeName(profile);
+            if (!insideBaseDir(profilePath)) {
+                m_logger->log(QStringLiteral("Profile '") + name + QStringLiteral("' at '") + profilePath
+                              + QStringLiteral("' lies outside of ") + m_baseDir + QStringLiteral("; it is left alone."));
+                continue;
+            }
             m_logger->log(QStringLiteral("Profile '") + name + QStringLiteral("' can be found in '") + profilePath
                           + QStringLiteral("'."));
             m_profiles.append(profilePath);
         }
     }
+}
+
+// Both as written ("../..") and as the file system resolves it (a profile
+// folder that is a link): a profile elsewhere is not the browser's to change.
+// A profile folder that does not exist yet resolves to nothing and is kept;
+// its preferences simply cannot be read.
+bool FirefoxProfileList::insideBaseDir(const QString &profile) const
+{
+    const auto within = [](const QString &path, const QString &folder) {
+        return (path + QLatin1Char('/')).startsWith(folder + QLatin1Char('/'));
+    };
+    const QString joined = m_baseDir + QLatin1Char('/') + profile;
+    if (!within(QDir::cleanPath(joined), QDir::cleanPath(m_baseDir)))
+        return false;
+    const QString resolved = QFileInfo(joined).canonicalFilePath();
+    return resolved.isEmpty() || within(resolved, QFileInfo(m_baseDir).canonicalFilePath());
 }
 
 int FirefoxProfileList::getProxySetting(const QString &prefsPath)
@@ -89,8 +137,8 @@ int FirefoxProfileList::getProxySetting(const QString &prefsPath)
         m_logger->log(QStringLiteral("There was no filename specified in the getProxySetting() call!"));
         return Unreadable;
     }
-    QFile file(prefsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openRegularFile(file, prefsPath)) {
         m_logger->log(QStringLiteral("Unable to open '") + prefsPath + QStringLiteral("' for reading!"));
         return Unreadable;
     }
@@ -126,24 +174,23 @@ void FirefoxProfileList::setProxySetting(const QString &prefsPath, int type)
 {
     if (!copyWithProxyType(prefsPath, type))
         return;
+    // The mode was set on the new file while it was open; a failed move
+    // leaves the old file exactly as it was, mode included.
     if (!moveIntoPlace(prefsPath))
         m_logger->log(QStringLiteral("Unable to rename the temporary file to the original file name!"));
-    if (::chmod(QFile::encodeName(prefsPath).constData(), 0644) != 0)
-        m_logger->log(QStringLiteral("Failed to chmod() '") + prefsPath + QStringLiteral("' back to read only!"));
 }
 
 // Writes the new preferences into the working file. False, with the old file
 // untouched, when either file cannot be opened or the copy is incomplete.
 bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
 {
-    QFile source(prefsPath);
-    if (!source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    if (!openRegularFile(source, prefsPath)) {
         m_logger->log(QStringLiteral("Unable to open source file ") + prefsPath + QStringLiteral("."));
         return false;
     }
 
-    // The working file lies in a directory every user can write: a symbolic
-    // link or another user's file at its name is never written through.
+    // Created afresh, never through a link at its name (see WorkingFile).
     WorkingFile target(m_workingFile);
     if (!target.create()) {
         m_logger->log(QStringLiteral("Unable to create temporary file needed to convert the Firefox proxy settings!"));
@@ -168,6 +215,8 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
         m_logger->log(QStringLiteral("No proxy type line found.  Appending one.."));
         written = target.write(proxyTypeLine(type));
     }
+    if (written && !target.setMode(0644))
+        m_logger->log(QStringLiteral("Failed to chmod() '") + prefsPath + QStringLiteral("' back to read only!"));
     written = target.close() && written && source.error() == QFileDevice::NoError;
     if (!written) {
         // A short copy must never replace the user's preferences.
@@ -178,9 +227,11 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
     return true;
 }
 
-// Renaming replaces the preferences in one step. Across file systems it
-// cannot: the content then goes into a new file beside the preferences,
-// which is renamed over them, so the old file stays whole until the new one is.
+// Renaming replaces the preferences in one step, and replaces a link at the
+// name instead of writing through it. Across file systems it cannot: the
+// content then goes into a new file beside the preferences, given its mode
+// while open and renamed over them, so the old file stays whole until the new
+// one is.
 bool FirefoxProfileList::moveIntoPlace(const QString &prefsPath)
 {
     const QByteArray workingPath = QFile::encodeName(m_workingFile);
@@ -189,13 +240,16 @@ bool FirefoxProfileList::moveIntoPlace(const QString &prefsPath)
     if (errno != EXDEV)
         return false;
 
+    // Not QSaveFile: it writes to the target of a link at the name.
     QFile working(m_workingFile);
-    QSaveFile sibling(prefsPath);
-    if (!working.open(QIODevice::ReadOnly) || !sibling.open(QIODevice::WriteOnly))
+    QTemporaryFile sibling(prefsPath + QStringLiteral(".XXXXXX"));
+    if (!working.open(QIODevice::ReadOnly) || !sibling.open() || ::fchmod(sibling.handle(), 0644) != 0)
         return false;
     const QByteArray content = working.readAll();
-    if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.commit())
+    if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.flush()
+        || ::rename(QFile::encodeName(sibling.fileName()).constData(), QFile::encodeName(prefsPath).constData()) != 0)
         return false;
+    sibling.setAutoRemove(false);
     WorkingFile(m_workingFile).remove();
     return true;
 }

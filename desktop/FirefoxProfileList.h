@@ -9,19 +9,23 @@ class Logger;
 // ~/.mozilla/firefox/profiles.ini, and the proxy type each profile's prefs.js
 // asks for. The list is read once, by the constructor.
 //
-// A preferences file is rewritten through a working file of a fixed name,
-// which the settings worker tests for writing before the proxy setting runs.
+// A preferences file is rewritten through a working file in the run's private
+// folder, which the settings worker tests for writing before the proxy setting
+// runs. The program may run as root with the user's home, so nothing the user
+// placed there may lead it elsewhere: a profile outside the Firefox folder is
+// left alone, and a preferences file is neither read nor replaced through a
+// link.
 class FirefoxProfileList
 {
 public:
-    static constexpr const char *DefaultWorkingFile = "/tmp/bhb_ff_profile.tmp";
+    static QString defaultWorkingFile();
 
     // What getProxySetting() answers besides a type of 0 or more.
     static constexpr int NoProxyType = -1;
     static constexpr int Unreadable = -2;
 
     explicit FirefoxProfileList(Logger *logger,
-                                const QString &workingFile = QString::fromLatin1(DefaultWorkingFile));
+                                const QString &workingFile = defaultWorkingFile());
 
     // $HOME/.mozilla/firefox; an unset HOME counts as empty.
     void setBaseDir();
@@ -42,6 +46,7 @@ public:
     void setAllProxySettings(int type);
 
 private:
+    bool insideBaseDir(const QString &profile) const;
     bool copyWithProxyType(const QString &prefsPath, int type);
     bool moveIntoPlace(const QString &prefsPath);
 

@@ -17,7 +17,7 @@ public:
     // The profile list is read here, once for the check, fix and check again.
     FirefoxProxy(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser, Configuration *configuration,
                  ConnectionSettings *connectionSettings,
-                 const QString &workingFile = QString::fromLatin1(FirefoxProfileList::DefaultWorkingFile));
+                 const QString &workingFile = FirefoxProfileList::defaultWorkingFile());
     ~FirefoxProxy() override;
 
     bool check() override;

@@ -68,25 +68,36 @@ bool runGConfTool(const QStringList &arguments, QByteArray *output)
 
 } // namespace
 
-GConfWriter::GConfWriter(Logger *logger) : m_logger(logger) {}
+GConfWriter::GConfWriter(Logger *logger, const WorkingFolder &folder) : m_logger(logger), m_folder(&folder) {}
+
+QString GConfWriter::keytoolPath() const
+{
+    return m_folder->filePath(QStringLiteral("keytool.py"));
+}
+
+QString GConfWriter::entryFilePath() const
+{
+    return m_folder->filePath(QStringLiteral("gconf.config"));
+}
 
 QStringList GConfWriter::workingFiles() const
 {
-    return {QString::fromLatin1(KeytoolPath), QString::fromLatin1(ConnectionDumpPath),
-            QString::fromLatin1(EntryFilePath)};
+    return {keytoolPath(), entryFilePath()};
 }
 
-void GConfWriter::writeUserConnection(ConnectionSettings *settings)
+bool GConfWriter::writeUserConnection(ConnectionSettings *settings)
 {
     if (!createKeytoolScript()) {
         m_logger->log(QStringLiteral("Failed to create the keytool script!"));
-        return;
+        return false;
     }
-    if (!storeSecrets(*settings))
+    bool written = storeSecrets(*settings);
+    if (!written)
         m_logger->log(QStringLiteral("Unable to create the user's password (or PSK)."));
-    else if (!writeConfigData(*settings))
+    else if (!(written = writeConfigData(*settings)))
         m_logger->log(QStringLiteral("Unable to create the network profile configuration."));
-    WorkingFile(QString::fromLatin1(KeytoolPath)).remove();
+    WorkingFile(keytoolPath()).remove();
+    return written;
 }
 
 bool GConfWriter::createKeytoolScript()
@@ -99,7 +110,7 @@ bool GConfWriter::createKeytoolScript()
     const QByteArray text = resource.readAll();
     resource.close();
 
-    WorkingFile script(QString::fromLatin1(KeytoolPath));
+    WorkingFile script(keytoolPath());
     if (!script.create() || !script.write(text)) {
         m_logger->log(QStringLiteral("Unable to create keytool file!"));
         script.remove();
@@ -153,13 +164,13 @@ bool GConfWriter::storeSecrets(ConnectionSettings &settings)
     const QString attributes = QStringLiteral("connection-uuid=") + settings.getUuid()
                                + QStringLiteral(",setting-name=") + secret.settingName
                                + QStringLiteral(",setting-key=") + secret.settingKey;
-    const QString script = QString::fromLatin1(KeytoolPath);
+    const QString script = keytoolPath();
     if (!psk)
         m_logger->log(QStringLiteral("Executing : ") + script + QStringLiteral(" -s -n '") + name
                       + QStringLiteral("' -p ") + attributes + QStringLiteral(" -w"));
 
     const int status = runWithSecretOnInput(
-        script, {QStringLiteral("-s"), QStringLiteral("-n"), name, QStringLiteral("-p"), attributes,
+        QString::fromLatin1(Interpreter), {script, QStringLiteral("-s"), QStringLiteral("-n"), name, QStringLiteral("-p"), attributes,
                  QStringLiteral("-w"), QStringLiteral("-")},
         secret.value);
     if (status == 0)
@@ -362,13 +373,18 @@ bool GConfWriter::createProxyConfig(int mode, const QString &host, const QString
     const QString proxyHost = mode == 2 ? host : QString();
     const QString proxyPort = mode == 2 ? port : QStringLiteral("0");
     const QString url = mode == 3 ? host : QString();
+    // gconftool-2 rejects an empty int yet exits 0: a manual proxy given
+    // without a port keeps the port GConf holds.
+    const QString portEntry = proxyPort.isEmpty() ? QString()
+                                                  : makeIntEntry(QStringLiteral("http_proxy/port"),
+                                                                 QStringLiteral("/schemas/system/http_proxy/port"),
+                                                                 proxyPort);
     const QString entries =
         makeBoolEntry(QStringLiteral("http_proxy/use_http_proxy"),
                       QStringLiteral("/schemas/system/http_proxy/use_http_proxy"), on)
         + makeSchemaStringEntry(QStringLiteral("http_proxy/host"), QStringLiteral("/schemas/system/http_proxy/host"),
                                 proxyHost)
-        + makeIntEntry(QStringLiteral("http_proxy/port"), QStringLiteral("/schemas/system/http_proxy/port"),
-                       proxyPort)
+        + portEntry
         + makeSchemaStringEntry(QStringLiteral("proxy/autoconfig_url"),
                                 QStringLiteral("/schemas/system/proxy/autoconfig_url"), url);
 
@@ -389,7 +405,7 @@ void GConfWriter::ensureUuid(ConnectionSettings &settings)
 
 bool GConfWriter::writeEntryFile(const QString &base, const QString &entries, const QString &caller)
 {
-    WorkingFile file(QString::fromLatin1(EntryFilePath));
+    WorkingFile file(entryFilePath());
     const QByteArray text = (Header.arg(escape(base)) + entries + Footer).toUtf8();
     if (!file.create() || !file.write(text) || !file.close()) {
         m_logger->log(QStringLiteral("Unable to create temporary configuration file in ") + caller
@@ -402,7 +418,7 @@ bool GConfWriter::writeEntryFile(const QString &base, const QString &entries, co
 
 bool GConfWriter::loadEntryFile()
 {
-    const QString path = QString::fromLatin1(EntryFilePath);
+    const QString path = entryFilePath();
     QByteArray output;
     const bool loaded = runGConfTool({QStringLiteral("--load"), path}, &output);
     WorkingFile(path).remove();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WorkingFolder.h"
 #include "networkmanager/settings/UserConnectionWriter.h"
 
 #include <QByteArray>
@@ -18,22 +19,27 @@ class Logger;
 // key, 802.1X password or private-key password) never goes to GConf: the
 // keyring script stores it, reading it from its standard input.
 //
-// All working files have fixed names under /tmp and are created afresh
-// (see WorkingFile). Made on the stack for one use, on the settings worker.
+// The working files (keyring script, entry file) live in the run's private
+// folder and are created afresh (see WorkingFile); the dumps come through a
+// pipe. The keyring script is run through its interpreter, so a folder on a
+// noexec mount does not stop it. Made on the stack for one use, on the
+// settings worker.
 class GConfWriter : public UserConnectionWriter
 {
 public:
-    static constexpr const char *KeytoolPath = "/tmp/keytool.py";
-    static constexpr const char *ConnectionDumpPath = "/tmp/conndump.txt";
-    static constexpr const char *EntryFilePath = "/tmp/gconf.config";
     static constexpr const char *ConnectionsBase = "/system/networking/connections";
+    static constexpr const char *Interpreter = "/usr/bin/python3";
 
-    explicit GConfWriter(Logger *logger);
+    explicit GConfWriter(Logger *logger, const WorkingFolder &folder = WorkingFolder::forRun());
 
-    // Failures are only logged. The record's uuid is set once the secret step
-    // has run (made there when empty).
-    void writeUserConnection(ConnectionSettings *settings) override;
+    // False, logged, when the secret or the entries could not be stored (a
+    // locked keyring, say). The record's uuid is set once the secret step has
+    // run (made there when empty).
+    bool writeUserConnection(ConnectionSettings *settings) override;
     QStringList workingFiles() const override;
+
+    QString keytoolPath() const;
+    QString entryFilePath() const;
 
     // The proxy entries under /system for a proxy mode (0 none, 2 manual, 3
     // auto-configuration URL, given as the host). False, logged, when nothing
@@ -75,4 +81,5 @@ private:
     bool loadEntryFile();
 
     Logger *m_logger;
+    const WorkingFolder *m_folder;
 };

@@ -81,8 +81,10 @@ bool UbuntuProxy::checkManualProxy(const QString &proxy, const GConfEntryList &h
                       + wanted.host);
         correct = false;
     }
+    // A proxy given without a port leaves GConf's port as it is: an empty
+    // int cannot be written, so comparing it would fail for ever.
     const std::optional<GConfEntry> port = httpProxy.findEntry(QStringLiteral("port"));
-    if (port && port->getValue() != wanted.port) {
+    if (!wanted.port.isEmpty() && port && port->getValue() != wanted.port) {
         m_logger->log(QStringLiteral("Current port : ") + port->getValue() + QStringLiteral("          Desired : ")
                       + wanted.port);
         correct = false;

@@ -1,12 +1,11 @@
 #include "server/CertificateHandler.h"
 
 #include "core/Logger.h"
+#include "core/WorkingFile.h"
 #include "server/OpenSslCommand.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,26 +31,14 @@ QString configValue(const QString &name)
 
 } // namespace
 
-CertificateHandler::CertificateHandler(Logger *logger)
-    : m_csrGenerated(false), m_logger(logger)
+CertificateHandler::CertificateHandler(Logger *logger, const WorkingFolder &folder)
+    : m_csrGenerated(false), m_certDir(folder.path()), m_logger(logger)
 {
-    const QByteArray home = qgetenv("HOME");
-    m_homeDir = home.isNull() ? QStringLiteral("/") : QFile::decodeName(home);
-    createCertDir();
 }
 
 CertificateHandler::~CertificateHandler()
 {
     removeWorkingFiles();
-}
-
-void CertificateHandler::createCertDir()
-{
-    m_certDir = m_homeDir + QStringLiteral("/.certificates");
-    if (QFileInfo(m_certDir).isDir())
-        return;
-    if (::mkdir(QFile::encodeName(m_certDir).constData(), 0700) != 0)
-        m_logger->log(QStringLiteral("Unable to create user certificates directory!"));
 }
 
 QString CertificateHandler::makeCertConfigText(const QString &name)
@@ -90,9 +77,8 @@ bool CertificateHandler::generateCsr(const QString &name)
 
 bool CertificateHandler::writeCertConfig(const QString &name)
 {
-    QFile file(workingFile(ConfigFile));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(makeCertConfigText(name).toUtf8()) < 0) {
+    WorkingFile file(workingFile(ConfigFile));
+    if (m_certDir.isEmpty() || !file.create() || !file.write(makeCertConfigText(name).toUtf8()) || !file.close()) {
         m_logger->log(QStringLiteral("Unable to create the CSR creation configuration file.  Is your ") + m_certDir
                       + QStringLiteral(" directory writable?"));
         return false;

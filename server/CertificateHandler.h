@@ -1,20 +1,24 @@
 #pragma once
 
+#include "core/WorkingFolder.h"
+
 #include <QObject>
 #include <QString>
 
 class Logger;
 
 // Makes a new private key and a certificate signing request for the user with
-// the openssl command, in ~/.certificates, and hands out the texts of both.
-// The working files (request configuration, clear-text key, request) live
-// only as long as the handler: the destructor removes them.
+// the openssl command, in the run's private folder, and hands out the texts of
+// both. The working files (request configuration, clear-text key, request)
+// live only as long as the handler: the destructor removes them. Nothing is
+// written under the home, where a link the user placed could lead a run as
+// root elsewhere.
 class CertificateHandler : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CertificateHandler(Logger *logger);
+    explicit CertificateHandler(Logger *logger, const WorkingFolder &folder = WorkingFolder::forRun());
     ~CertificateHandler() override;
 
     // Makes the key and the request, with the name as the subject's common
@@ -24,6 +28,7 @@ public:
     QString getCsr();
     QString getPrivateKey();
 
+    // Where the working files are: the private folder.
     QString certificateDirectory() const { return m_certDir; }
 
     // The request configuration for a name. The name is one value of one line:
@@ -32,7 +37,6 @@ public:
     static QString makeCertConfigText(const QString &name);
 
 private:
-    void createCertDir();
     bool writeCertConfig(const QString &name);
     bool runOpenSslReq();
     bool checkCsrFiles();
@@ -41,7 +45,6 @@ private:
     QString readWorkingFile(const char *name, const char *notMadeMessage, const char *unreadableMessage);
 
     bool m_csrGenerated;
-    QString m_homeDir;
     QString m_certDir;
     Logger *m_logger;
 };

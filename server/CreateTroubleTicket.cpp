@@ -7,9 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
+
+// The setting whose additional value is the network's pre-shared key.
+const QString PskSettingId = QStringLiteral("40019");
+const QString SecretLabel = QStringLiteral("[Password Removed]");
 
 QByteArray flag(bool value)
 {
@@ -59,7 +67,7 @@ void CreateTroubleTicket::run()
     content += dumpProcesses();
     content += dumpUname();
     content += dumpBrowser();
-    assembleSupportFile(content);
+    m_written = assembleSupportFile(content);
 }
 
 // The log's lines already carry labels in place of its secrets.
@@ -144,21 +152,74 @@ QByteArray CreateTroubleTicket::dumpBrowser() const
                    capture({{"xdg-mime", "query", "default", "text/html"}, {"which", "firefox"}}));
 }
 
-// The support file is replaced only when it is complete; the configuration
-// file of the current directory follows as it is (left out when missing).
-void CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
+// The support file is replaced only when it is complete. It is made as a new
+// file of the owner alone beside the old one and renamed over it, which
+// replaces whatever lies at the name instead of writing through it. The
+// configuration file of the current directory follows with its secrets
+// masked (left out when missing or unreadable).
+bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
 {
-    QSaveFile file(supportFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(file.fileName()));
-        return;
-    }
-    file.write(content);
+    const QString path = supportFilePath();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    bool written = file.open() && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
+                   && file.write(content) == content.size();
     QFile config(QDir::current().filePath(QStringLiteral("network_config.xml")));
-    if (config.open(QIODevice::ReadOnly))
-        file.write(config.readAll());
-    if (!file.commit())
-        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(file.fileName()));
+    if (written && config.open(QIODevice::ReadOnly)) {
+        const QByteArray masked = maskedConfiguration(config.readAll());
+        if (masked.isEmpty())
+            m_logger->log(QStringLiteral("The configuration file could not be read; it is left out of the support "
+                                         "file."));
+        written = file.write(masked) == masked.size();
+    }
+    written = written && file.flush()
+              && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written) {
+        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(path));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+// The text of each secret element is found by the reader and replaced in the
+// file's own text, so everything else stays exactly as the file holds it.
+QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
+{
+    QString masked = QString::fromUtf8(text);
+    QXmlStreamReader reader(masked);
+    QList<QPair<qint64, qint64>> secrets;
+    QStringList elementIds; // the id attribute of each open element
+    qint64 start = -1;
+    qsizetype secretDepth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QStringView name = reader.name();
+            const bool pskValue = name == QLatin1String("additional_value") && !elementIds.isEmpty()
+                                  && elementIds.last() == PskSettingId;
+            elementIds.append(name == QLatin1String("setting")
+                                  ? reader.attributes().value(QLatin1String("id")).toString()
+                                  : QString());
+            if (start < 0 && (pskValue || name == QLatin1String("default_password"))) {
+                start = reader.characterOffset();
+                secretDepth = elementIds.size();
+            }
+        } else if (reader.isEndElement()) {
+            if (start >= 0 && elementIds.size() == secretDepth) {
+                secrets.append({start, masked.lastIndexOf(QLatin1String("</"), reader.characterOffset() - 1)});
+                start = -1;
+            }
+            if (!elementIds.isEmpty())
+                elementIds.removeLast();
+        }
+    }
+    if (reader.hasError())
+        return QByteArray();
+    for (auto it = secrets.crbegin(); it != secrets.crend(); ++it) {
+        if (it->second > it->first)
+            masked.replace(it->first, it->second - it->first, SecretLabel);
+    }
+    return masked.toUtf8();
 }
 
 // Standard error is not captured; a command that cannot be started leaves

@@ -14,11 +14,14 @@ class XMLConfigParser;
 // session state, the output of a fixed set of diagnostic commands and the
 // network_config.xml of the current directory, in that order.
 //
-// Everything but the configuration file passes through the log's masks, and a
-// "-password" value on any command line (ps) is replaced as well, so no
-// registered secret reaches the file. Commands run from argument lists with
-// their output read through pipes; nothing is written but the support file,
-// which replaces the old one only once it is complete.
+// Everything passes through the log's masks, and a "-password" value on any
+// command line (ps) is replaced as well, so no registered secret reaches the
+// file; the configuration file's copy has its pre-shared keys and preset
+// passwords replaced. Commands run from argument lists with their output read
+// through pipes; nothing is written but the support file, which is readable by
+// its owner only and replaces the old one only once it is complete. The
+// program may run as root with the user's home: a link at the support file's
+// name is replaced, never written through.
 class CreateTroubleTicket : public QThread
 {
     Q_OBJECT
@@ -33,6 +36,15 @@ public:
 
     // Where run() writes the support file: the home directory's.
     static QString supportFilePath();
+
+    // After finished(): whether the support file was written.
+    bool written() const { return m_written; }
+
+    // The configuration file's text with the secrets it holds replaced: the
+    // additional value of every pre-shared-key setting and every preset
+    // password. Empty when the text is not a configuration that can be read
+    // to its end, since its secrets could then not all be found.
+    static QByteArray maskedConfiguration(const QByteArray &text);
 
 protected:
     void run() override;
@@ -67,7 +79,7 @@ private:
     QByteArray dumpProcesses() const;
     QByteArray dumpUname() const;
     QByteArray dumpBrowser() const;
-    void assembleSupportFile(const QByteArray &content) const;
+    bool assembleSupportFile(const QByteArray &content) const;
 
     // The output of each command, one after the other, with secrets removed.
     QByteArray capture(const QList<QStringList> &commands) const;
@@ -77,4 +89,5 @@ private:
     Configuration *m_config; // asked only for the interface names
     Logger *m_logger;
     SessionValues m_session;
+    bool m_written = false;
 };

@@ -1,6 +1,8 @@
 #include "server/GenerateClientCert.h"
 
 #include "core/Logger.h"
+#include "core/WorkingFile.h"
+#include "core/WorkingFolder.h"
 #include "core/config/ConfigProfile.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
@@ -15,6 +17,7 @@
 
 #include <QFile>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -200,8 +203,11 @@ void GenerateClientCert::httpSessionDone()
         m_logger->log(QStringLiteral("Finished getting certificate successfully!"));
 }
 
-// The key is written owner-only and only in encrypted form survives: any
-// failure after it was written removes it.
+// Only the encrypted key ever reaches the home. The clear-text key, and the
+// certificate while it is converted, live in the run's private folder and are
+// removed on every way out of here. Files in ~/.certificates are made afresh
+// without following a link at their name: the program may run as root with
+// the user's home.
 void GenerateClientCert::storeCertificate()
 {
     if (qEnvironmentVariableIsEmpty("HOME")) {
@@ -224,22 +230,33 @@ void GenerateClientCert::storeCertificate()
     const QString derPath = base + QStringLiteral(".der");
     const QString keyPath = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
 
-    if (!writeFile(pemPath, m_certificates->getCertificate(m_certificates->findUserCertificate()), false)) {
+    const WorkingFolder &folder = WorkingFolder::forRun();
+    const QString pemWork = folder.filePath(QStringLiteral("user-certificate.pem"));
+    const QString derWork = folder.filePath(QStringLiteral("user-certificate.der"));
+    const QString clearKey = folder.filePath(QStringLiteral("user-key-clear.pem"));
+    const QString encryptedKey = folder.filePath(QStringLiteral("user-key-encrypted.pem"));
+    const auto removeWorkingFiles = qScopeGuard([&] {
+        for (const QString &path : {pemWork, derWork, clearKey, encryptedKey})
+            WorkingFile(path).remove();
+    });
+
+    const QByteArray certificate = m_certificates->getCertificate(m_certificates->findUserCertificate()).toUtf8();
+    if (!writeFile(pemWork, certificate, 0600) || !writeFile(pemPath, certificate, 0644)) {
         fail(QStringLiteral("Unable to create the certificate file."), QStringLiteral("Unable to create the user certificate file."));
         return;
     }
-    if (!writeFile(keyPath, m_certificates->getPrivateKey(), true)) {
-        QFile::remove(keyPath);
+    if (!writeFile(clearKey, m_certificates->getPrivateKey().toUtf8(), 0600)) {
         fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
         return;
     }
 
     const QStringList toDer = {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
-                               QStringLiteral("-in"), pemPath, QStringLiteral("-outform"), QStringLiteral("DER"),
-                               QStringLiteral("-out"), derPath};
+                               QStringLiteral("-in"), pemWork, QStringLiteral("-outform"), QStringLiteral("DER"),
+                               QStringLiteral("-out"), derWork};
     m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
-    if (!OpenSslCommand::run(toDer)) {
-        QFile::remove(keyPath);
+    const bool converted = OpenSslCommand::run(toDer);
+    const QByteArray der = converted ? readWorkingFile(derWork) : QByteArray();
+    if (der.isEmpty() || !writeFile(derPath, der, 0644)) {
         fail(QStringLiteral("Unable to convert certificate to DER format."),
              QStringLiteral("Unable to convert the user certificate to DER format."));
         return;
@@ -250,12 +267,16 @@ void GenerateClientCert::storeCertificate()
     m_configuration->m_privateKeyPassword = password;
 
     // The password goes through standard input, never on the command line.
-    const QStringList encrypt = {QStringLiteral("rsa"), QStringLiteral("-in"), keyPath, QStringLiteral("-out"),
-                                 keyPath, QStringLiteral("-des3"), QStringLiteral("-passout"), QStringLiteral("stdin")};
+    const QStringList encrypt = {QStringLiteral("rsa"), QStringLiteral("-in"), clearKey, QStringLiteral("-out"),
+                                 encryptedKey, QStringLiteral("-des3"), QStringLiteral("-passout"), QStringLiteral("stdin")};
     m_logger->log(QStringLiteral("Running : openssl ") + encrypt.join(QLatin1Char(' ')));
     if (!OpenSslCommand::run(encrypt, password.toUtf8() + '\n')) {
-        QFile::remove(keyPath);
         fail(QStringLiteral("Unable to encrypt private key!"), QStringLiteral("Unable to encrypt the private key!"));
+        return;
+    }
+    const QByteArray key = readWorkingFile(encryptedKey);
+    if (key.isEmpty() || !writeFile(keyPath, key, 0600)) {
+        fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
         return;
     }
 
@@ -265,18 +286,23 @@ void GenerateClientCert::storeCertificate()
     m_configuration->m_privateKeyPath = keyPath;
 }
 
-// An owner-only file is made anew, so that an older file's mode cannot carry over.
-bool GenerateClientCert::writeFile(const QString &path, const QString &text, bool ownerOnly)
+// Made afresh, never through a link at the name (see WorkingFile), with its
+// mode set on the open file.
+bool GenerateClientCert::writeFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    WorkingFile file(path);
+    if (file.create() && file.setMode(mode) && file.write(content) && file.close())
+        return true;
+    file.remove();
+    return false;
+}
+
+// What openssl made; empty when it made nothing, which the callers treat as a
+// failed step.
+QByteArray GenerateClientCert::readWorkingFile(const QString &path)
 {
     QFile file(path);
-    if (ownerOnly) {
-        QFile::remove(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    return file.write(text.toUtf8()) >= 0 && file.flush();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void GenerateClientCert::fail(const QString &logLine, const QString &errorText)

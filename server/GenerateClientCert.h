@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class AdaptCertificates;
 class CertificateHandler;
 class Http;
@@ -57,7 +59,8 @@ private:
     void requestCertificate();
     QString formData(const QString &parameters);
     void storeCertificate();
-    bool writeFile(const QString &path, const QString &text, bool ownerOnly);
+    static bool writeFile(const QString &path, const QByteArray &content, mode_t mode);
+    static QByteArray readWorkingFile(const QString &path);
     void fail(const QString &logLine, const QString &errorText);
     static QString networkErrorText(int error);
 

@@ -121,11 +121,16 @@ void MainWindow::troubleTicketDone()
 {
     disconnect(m_troubleTicket.get(), &QThread::finished, this, &MainWindow::troubleTicketDone);
     m_pleaseWait.reset();
-    QMessageBox::information(this, QStringLiteral("Support File Generated"),
-                             QStringLiteral("A support file called 'Brightharbour_Support.txt' has been generated "
-                                            "in your home directory."));
     // finished() comes just before the thread's last steps.
     m_troubleTicket->wait();
+    if (m_troubleTicket->written())
+        QMessageBox::information(this, QStringLiteral("Support File Generated"),
+                                 QStringLiteral("A support file called 'Brightharbour_Support.txt' has been generated "
+                                                "in your home directory."));
+    else
+        QMessageBox::warning(this, QStringLiteral("Support File Not Written"),
+                             QStringLiteral("The support file 'Brightharbour_Support.txt' could not be written in "
+                                            "your home directory."));
     m_troubleTicket.reset();
 }
 

@@ -301,6 +301,7 @@ bool SaxParser::startElement(QStringView name, const QXmlStreamAttributes &attri
         if (inContent || inNetwork || inNetworkItems || inOptions || inSections || inConditions)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "<content> tag found in invalid location!"));
         inContent = true;
+        m_config->addContentElement();
         return true;
     }
     if (inNetwork || (is(name, "network") && inContent))

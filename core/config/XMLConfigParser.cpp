@@ -23,12 +23,15 @@ bool XMLConfigParser::parse(const QString &path)
     QByteArray bytes;
     m_parseFileFound = file.exists();
     m_parseErrorLine = m_parseErrorColumn = 0;
+    m_parsedContentElements = 0;
+    m_parsedSingleMarkers = false;
     m_parseFileRead = file.open(QIODevice::ReadOnly);
     if (m_parseFileRead) {
         bytes = file.readAll();
         file.close();
         m_parsedPath = path;
         m_parsedFileChecksum = computeConfigChecksumOfFile(bytes);
+        m_parsedSingleMarkers = hasSingleContentMarkers(bytes);
     }
     QBuffer input(&bytes);
     input.open(QIODevice::ReadOnly);

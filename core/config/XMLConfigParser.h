@@ -42,6 +42,13 @@ public:
     // of a readable file.
     QString getParsedPath() const { return m_parsedPath; }
     QByteArray getParsedFileChecksum() const { return m_parsedFileChecksum; }
+    // The checksum covers the text between the first content markers; it
+    // vouches for what was read only when the reader found exactly one content
+    // element and the file's text exactly one pair of markers (none hidden in
+    // a comment, say). Both are of the last parse.
+    bool parsedContentIsCovered() const { return m_parsedContentElements == 1 && m_parsedSingleMarkers; }
+    // Called by the reader for each content element it reads.
+    void addContentElement() { ++m_parsedContentElements; }
 
     QString getChecksum() const { return m_checksum; }
     void setChecksum(const QString &value) { m_checksum = value; }
@@ -122,6 +129,8 @@ private:
     qint64 m_parseErrorLine = 0;
     qint64 m_parseErrorColumn = 0;
     QByteArray m_parsedFileChecksum;
+    int m_parsedContentElements = 0;
+    bool m_parsedSingleMarkers = false;
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;
 };

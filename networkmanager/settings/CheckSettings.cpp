@@ -205,6 +205,10 @@ void CheckSettings::processSetting(ConfigSetting setting)
 bool CheckSettings::runWorkingFileChecks(int id, ConfigSetting *setting)
 {
     if (id == ConnectionNameId) {
+        // Only the older generation writes through these files; elsewhere a
+        // test of them could only fail for reasons that do not matter.
+        if (usesNewerGeneration(m_release))
+            return false;
         if (!m_writer) {
             m_logger->log(QStringLiteral("No writer of desktop user connections is available; "
                                          "its working files are not checked."));
@@ -266,7 +270,16 @@ void CheckSettings::writeConnection(NetworkManager &networkManager)
             m_criticalError = true;
         }
     } else if (m_writer) {
-        m_writer->writeUserConnection(&m_connectionSettings);
+        // A secret the keyring refused (a locked keyring, say) means there is
+        // no connection to wait for: say so now instead of after the wait.
+        if (!m_writer->writeUserConnection(&m_connectionSettings)) {
+            m_logger->log(QStringLiteral("The connection could not be written to GConf and the keyring!"));
+            m_criticalError = true;
+            raiseError(QStringLiteral("Keyring"),
+                       QStringLiteral("The network's password could not be stored in your keyring, so the "
+                                      "connection was not saved.  Please make sure your keyring is unlocked and "
+                                      "try again."));
+        }
     } else {
         m_logger->log(QStringLiteral("No writer of desktop user connections is available; "
                                      "the connection was not written!"));
@@ -289,7 +302,7 @@ void CheckSettings::writeConnection(NetworkManager &networkManager)
     if (newer) {
         m_logger->log(QStringLiteral("New connection can be found at : ") + networkManager.m_newConnectionPath);
         m_configuration->setNewConnectionPath(networkManager.m_newConnectionPath);
-    } else if (m_writer) {
+    } else if (m_writer && !m_criticalError) {
         waitForNewConnection();
     }
 }

@@ -2,6 +2,8 @@
 
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
+#include "core/WorkingFile.h"
+#include "core/WorkingFolder.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
@@ -10,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +24,35 @@ namespace {
 
 // Used when the chosen network has no usable name.
 const QString DefaultFileStem = QStringLiteral("connectionCertificate");
+
+enum class WriteResult { Written, NotOpened, NotWritten };
+
+// The program may run as root with the user's home: a file there is never
+// opened through a link at its name. The first write makes the file afresh
+// (see WorkingFile); a later one appends to the file this run made.
+WriteResult writeUnderHome(const QString &path, const QByteArray &content, bool append)
+{
+    if (!append) {
+        WorkingFile file(path);
+        if (!file.create() || !file.setMode(0644))
+            return WriteResult::NotOpened;
+        if (file.write(content) && file.close())
+            return WriteResult::Written;
+        file.remove();
+        return WriteResult::NotWritten;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return WriteResult::NotOpened;
+    struct stat status;
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return WriteResult::NotOpened;
+    }
+    return file.write(content) == content.size() && file.flush() ? WriteResult::Written : WriteResult::NotWritten;
+}
 
 } // namespace
 
@@ -138,33 +171,25 @@ bool LinuxTrustedRootCASetting::makeCertificateDirectory(const QString &director
 // The first root CA of a run replaces the file; later ones are appended.
 bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
 {
-    QFile file(pemPath);
-    if (m_connectionSettings->m_installedCaCount > 0) {
-        m_logger->log(QStringLiteral("Will append to the certificate file at : ") + pemPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            m_logger->log(QStringLiteral("Unable to append to existing certificate file."));
-            logPathPermissions(pemPath);
-            return false;
-        }
-    } else {
-        m_logger->log(QStringLiteral("Will create new certificate file at : ") + pemPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_logger->log(QStringLiteral("Unable to create the certificate file."));
-            logPathPermissions(pemPath);
-            return false;
-        }
-    }
+    const bool append = m_connectionSettings->m_installedCaCount > 0;
+    m_logger->log(append ? QStringLiteral("Will append to the certificate file at : ") + pemPath
+                         : QStringLiteral("Will create new certificate file at : ") + pemPath);
     // A certificate cut short (a full disk) would make the connection trust
     // nothing, or fail later without saying why.
     const QByteArray content = m_setting->getUnenforcedValue().toLocal8Bit() + '\n';
-    const bool written = file.write(content) == content.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    switch (writeUnderHome(pemPath, content, append)) {
+    case WriteResult::Written:
+        return true;
+    case WriteResult::NotOpened:
+        m_logger->log(append ? QStringLiteral("Unable to append to existing certificate file.")
+                             : QStringLiteral("Unable to create the certificate file."));
+        break;
+    case WriteResult::NotWritten:
         m_logger->log(QStringLiteral("Unable to write the certificate file."));
-        logPathPermissions(pemPath);
-        return false;
+        break;
     }
-    return true;
+    logPathPermissions(pemPath);
+    return false;
 }
 
 // openssl is started directly with each path as one argument, so nothing in a
@@ -174,16 +199,26 @@ bool LinuxTrustedRootCASetting::convertToDer(const QString &pemPath, const QStri
     m_logger->log(QStringLiteral("openssl x509 -inform PEM -in \"%1\" -outform DER -out \"%2\"")
                       .arg(pemPath, derPath));
 
+    // openssl would write through a link at the name: it writes into the
+    // run's private folder, and the result is put in place from there.
+    const QString converted = WorkingFolder::forRun().filePath(QStringLiteral("root-ca.der"));
+    const auto removeConverted = qScopeGuard([&converted] { WorkingFile(converted).remove(); });
     QProcess openssl;
     openssl.setStandardInputFile(QProcess::nullDevice());
     openssl.setStandardOutputFile(QProcess::nullDevice());
     openssl.setStandardErrorFile(QProcess::nullDevice());
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"), QStringLiteral("-in"),
-                   pemPath, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), derPath});
+                   pemPath, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), converted});
     if (!openssl.waitForStarted(-1) || !openssl.waitForFinished(-1))
         return false;
-    return openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return false;
+    QFile der(converted);
+    if (!der.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = der.readAll();
+    return !content.isEmpty() && writeUnderHome(derPath, content, false) == WriteResult::Written;
 }
 
 void LinuxTrustedRootCASetting::logPathPermissions(const QString &path)

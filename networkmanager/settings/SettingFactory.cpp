@@ -139,5 +139,5 @@ std::unique_ptr<UserConnectionWriter> SettingFactory::buildUserConnectionWriter(
 
 QString SettingFactory::firefoxWorkingFile() const
 {
-    return QString::fromLatin1(FirefoxProfileList::DefaultWorkingFile);
+    return FirefoxProfileList::defaultWorkingFile();
 }

@@ -5,23 +5,45 @@
 
 #include <QFile>
 
-#include <cstdlib>
+#include <cerrno>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
-const char ScriptFileName[] = "brightharbour.sh";
-const char ScriptCommand[] = "./brightharbour.sh";
+// The raw wait status of the shell run on the file (the script's exit code
+// times 256), -1 when no shell could be started. The path goes over as one
+// argument: no shell parses it.
+int runThroughShell(const QByteArray &path)
+{
+    QByteArray shell(ThreadRunScript::Shell);
+    QByteArray script = path;
+    char *argv[] = {shell.data(), script.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, shell.constData(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
 
 } // namespace
 
-ThreadRunScript::ThreadRunScript(Logger *logger, const QString &script, int /*runMode*/)
+ThreadRunScript::ThreadRunScript(Logger *logger, const QString &script, int /*runMode*/,
+                                 const WorkingFolder &folder)
     : QThread(nullptr),
       m_logger(logger),
-      m_script(script)
+      m_script(script),
+      m_path(folder.filePath(QStringLiteral("brightharbour.sh")))
 {
 }
 
@@ -34,9 +56,8 @@ void ThreadRunScript::run()
         return;
     }
     m_logger->log(QStringLiteral("Executing pre transition script."));
-    // Running the administrator's script through the shell is the point; the
-    // status is the raw wait status (exit code times 256), -1 without a shell.
-    const int status = std::system(ScriptCommand);
+    // Running the administrator's script through the shell is the point.
+    const int status = runThroughShell(QFile::encodeName(m_path));
     m_logger->log(QStringLiteral("Script returned ") + QString::number(status) + QStringLiteral("."));
     deleteScriptFile();
 }
@@ -46,7 +67,7 @@ void ThreadRunScript::run()
 // shell runs.
 bool ThreadRunScript::writeScriptFile()
 {
-    WorkingFile script(QString::fromLatin1(ScriptFileName));
+    WorkingFile script(m_path);
     if (!script.create()) {
         m_logger->log(QStringLiteral("Unable to create the script file to run!"));
         return false;
@@ -67,7 +88,7 @@ bool ThreadRunScript::writeScriptFile()
 // than on whatever the name points to by now.
 bool ThreadRunScript::makeScriptExecutable()
 {
-    const int fd = ::open(ScriptFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool changed = ::fchmod(fd, 0754) == 0;
@@ -77,6 +98,6 @@ bool ThreadRunScript::makeScriptExecutable()
 
 void ThreadRunScript::deleteScriptFile()
 {
-    if (::unlink(ScriptFileName) != 0)
+    if (::unlink(QFile::encodeName(m_path).constData()) != 0)
         m_logger->log(QStringLiteral("Unable to delete temporary script file!!"));
 }

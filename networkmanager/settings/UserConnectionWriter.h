@@ -14,9 +14,9 @@ public:
     virtual ~UserConnectionWriter() = default;
 
     // Writes the connection with its secret; gives the record a uuid when it
-    // has none. Failures are logged by the writer; the worker learns of them
-    // only by not finding the connection afterwards.
-    virtual void writeUserConnection(ConnectionSettings *settings) = 0;
+    // has none. False, logged by the writer, when the secret or the
+    // connection could not be stored: there is then nothing to wait for.
+    virtual bool writeUserConnection(ConnectionSettings *settings) = 0;
 
     // The writer's working files, in the order they are to be tested.
     virtual QStringList workingFiles() const = 0;

@@ -150,6 +150,23 @@ private slots:
         QTest::newRow("blanks around the checksum")
             << QString(signedSample).replace(checksum, " " + checksum + "\n").toUtf8() << false;
         QTest::newRow("no checksum element") << QString(Sample).replace("<checksum></checksum>", "").toUtf8() << false;
+        // The checksum must cover what the reader reads: neither a signed copy
+        // the reader skips nor a content block after the signed one.
+        const qsizetype start = signedSample.indexOf("<content>");
+        const qsizetype end = signedSample.indexOf("</content>") + 10;
+        const QString signedContent = signedSample.mid(start, end - start);
+        QTest::newRow("signed copy in a comment, altered content after")
+            << QString(signedSample)
+                   .replace(signedContent, "<!-- " + signedContent + " -->"
+                                               + QString(signedContent).replace("Staff", "Stuff"))
+                   .toUtf8()
+            << false;
+        QTest::newRow("unsigned second content block")
+            << QString(signedSample)
+                   .replace(signedContent, signedContent + "<content><network version=\"1\"><name>Extra</name>"
+                                                           "</network></content>")
+                   .toUtf8()
+            << false;
     }
     void verifyAgainstParsedDocument()
     {

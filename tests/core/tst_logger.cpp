@@ -86,6 +86,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("symlink") << "symlink";
+        QTest::newRow("hard link") << "hardlink";
         QTest::newRow("fifo") << "fifo";
         QTest::newRow("directory") << "directory";
         QTest::newRow("other owner") << "owner";
@@ -99,6 +100,12 @@ private slots:
         if (kind == "symlink") {
             QFile(target).open(QIODevice::WriteOnly);
             QVERIFY(QFile::link(target, file));
+        } else if (kind == "hardlink") {
+            QFile original(target);
+            QVERIFY(original.open(QIODevice::WriteOnly));
+            original.write("someone else's\n");
+            original.close();
+            QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
         } else if (kind == "fifo") {
             QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         } else if (kind == "directory") {
@@ -118,6 +125,8 @@ private slots:
                                                  "kept in memory"}));
         if (kind == "symlink")
             QCOMPARE(contents(target), QByteArray());
+        if (kind == "hardlink")
+            QCOMPARE(contents(target), QByteArray("someone else's\n"));
     }
 
     void existingFileIsTruncatedAndPrivate()

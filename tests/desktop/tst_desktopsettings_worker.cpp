@@ -4,6 +4,7 @@
 // NetworkManager double.
 
 #include "core/SystemUtils.h"
+#include "core/WorkingFolder.h"
 #include "core/config/Configuration.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "support/NmDouble.h"
@@ -79,7 +80,8 @@ private slots:
             "Clock is set within allowed bounds.",
             "Insufficient information to request timestamp from remote server.",
             "'" + m_dir.filePath(".mozilla/firefox/profiles.ini") + "' is readable.",
-            "'/tmp/bhb_ff_profile.tmp' is readable.",
+            // The browser's working file lies in the run's private folder.
+            "'" + WorkingFolder::forRun().filePath("bhb_ff_profile.tmp") + "' is readable.",
             "Firefox proxy settings are correct.",
             "Autodetect isn't supported in the 'system' settings.  Returning true so we don't get stuck!",
         };

@@ -172,6 +172,10 @@ private slots:
         QTest::newRow("absolute path still joined to the base")
             << "1" << QByteArray("[Profile0]\nPath=%abs\n") << QByteArrayList() << false << QByteArrayList() << false
             << "Unable to open source file %base/%abs/prefs.js.";
+        QTest::newRow("Path=../.. leaves the Firefox folder: left alone")
+            << "1" << QByteArray("[Profile0]\nPath=../../elsewhere\n") << QByteArrayList() << true
+            << QByteArrayList() << true
+            << "Profile 'Profile0' at '../../elsewhere' lies outside of %base; it is left alone.";
         QTest::newRow("mode 5 cannot be satisfied")
             << "5" << one << QByteArrayList{typeLine(2)} << false << QByteArrayList{typeLine(2)} << false
             << "Unknown proxy setting of 5!!";
@@ -243,6 +247,53 @@ private slots:
         QVERIFY(outcome.fixed && outcome.second);
         QCOMPARE(readFile(precious), QByteArray("keep me"));
         QCOMPARE(readFile(profileDir(home) + "/a/prefs.js"), typeLine(2));
+    }
+
+    // Run as root with the user's home, a link the user placed in a profile
+    // must not make the program read or replace another file: neither a
+    // prefs.js that links elsewhere nor a profile folder that does.
+    void userLinksNotFollowed_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("prefs.js") << "prefs.js" << false << "Unable to open source file %prefs.";
+        QTest::newRow("profile folder") << "folder" << true
+                                        << "Profile 'Profile0' at 'a' lies outside of %base; it is left alone.";
+    }
+
+    void userLinksNotFollowed()
+    {
+        QFETCH(QString, linked);
+        QFETCH(bool, first);
+        QFETCH(QString, logLine);
+        const QString home = newHome();
+        const QString base = profileDir(home);
+        const QString victimDir = home + "/root-only";
+        const QByteArray victimText = "root:secret\n" + typeLine(1);
+        QVERIFY(writePrivateFile(victimDir + "/prefs.js", victimText));
+        QVERIFY(writePrivateFile(base + "/profiles.ini", "[Profile0]\nPath=a\n"));
+        if (linked == "folder") {
+            QVERIFY(QFile::link(victimDir, base + "/a"));
+        } else {
+            QVERIFY(QDir().mkpath(base + "/a"));
+            QVERIFY(QFile::link(victimDir + "/prefs.js", base + "/a/prefs.js"));
+        }
+        const mode_t victimMode = modeOf(victimDir + "/prefs.js");
+
+        Logger logger(m_dir.filePath("links.log"));
+        const Outcome outcome = runProtocol("1", &logger);
+        QCOMPARE(outcome.first, first);
+        if (outcome.fixed)
+            QVERIFY(!outcome.second);
+        QCOMPARE(readFile(victimDir + "/prefs.js"), victimText);
+        QCOMPARE(modeOf(victimDir + "/prefs.js"), victimMode);
+        QVERIFY(QFileInfo(linked == "folder" ? base + "/a" : base + "/a/prefs.js").isSymLink());
+        const QStringList log = logger.getLines();
+        logLine.replace("%prefs", base + "/a/prefs.js").replace("%base", base);
+        QVERIFY2(log.contains(logLine), qPrintable(log.join('\n')));
+        for (const QString &line : log)
+            QVERIFY2(!line.contains("root:secret"), qPrintable(line));
     }
 
     // With the home on another file system the working file cannot be renamed

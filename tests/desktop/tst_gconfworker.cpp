@@ -4,6 +4,7 @@
 // and the worker finds it.
 
 #include "core/config/Configuration.h"
+#include "desktop/GConfEntryList.h"
 #include "desktop/GConfWriter.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "support/PageStandIn.h"
@@ -14,6 +15,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -38,6 +40,50 @@ class TestGConfWorker : public QObject
 {
     Q_OBJECT
 
+private:
+    // A run on release 10.04 of a wired PEAP profile whose connection-name
+    // setting makes the worker write through GConf and the keyring.
+    struct Run
+    {
+        Run() : config(Profile), configuration(&config.logger) {}
+        QTemporaryDir tmp;
+        SystemUtils::Paths paths;
+        ParsedConfig config;
+        Configuration configuration;
+    };
+
+    static bool prepare(Run &run)
+    {
+        QTemporaryDir &tmp = run.tmp;
+        if (!QDir(tmp.path()).mkpath("tmp"))
+            return false;
+        // The keyring check looks for a keyring file of $USER in a directory of
+        // the test's own; no network applet is started.
+        QFile keyring(tmp.filePath("tmp/keyring-test"));
+        if (!keyring.open(QIODevice::WriteOnly))
+            return false;
+        keyring.close();
+        qputenv("USER", QFileInfo(keyring.fileName()).owner().toLocal8Bit());
+        QFile release(tmp.filePath("lsb-release"));
+        if (!release.open(QIODevice::WriteOnly))
+            return false;
+        release.write("DISTRIB_ID=Fedora\nDISTRIB_RELEASE=38\n");
+        release.close();
+        run.paths.lsbRelease = release.fileName();
+        run.paths.osRelease = tmp.filePath("os-release");
+        run.paths.tmpDir = tmp.filePath("tmp") + "/";
+
+        Configuration &configuration = run.configuration;
+        configuration.setOsName(QStringLiteral("Ubuntu"));
+        configuration.setOsVersion(QStringLiteral("10.04"));
+        configuration.setNetworkIndex(0);
+        configuration.setProfileIndex(0);
+        configuration.setInterfaceType(QStringLiteral("1"));
+        configuration.setUserName(QStringLiteral("alice"));
+        configuration.setPassword(QStringLiteral("s3cr$t \"`x`\""));
+        return run.config.ok;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -48,33 +94,11 @@ private slots:
 
     void writesThroughGConfAndKeyring()
     {
-        QTemporaryDir tmp;
-        QVERIFY(QDir(tmp.path()).mkpath("tmp"));
-        // The keyring check looks for a keyring file of $USER in a directory of
-        // the test's own; no network applet is started.
-        QFile keyring(tmp.filePath("tmp/keyring-test"));
-        QVERIFY(keyring.open(QIODevice::WriteOnly));
-        keyring.close();
-        qputenv("USER", QFileInfo(keyring.fileName()).owner().toLocal8Bit());
-        QFile release(tmp.filePath("lsb-release"));
-        QVERIFY(release.open(QIODevice::WriteOnly));
-        release.write("DISTRIB_ID=Fedora\nDISTRIB_RELEASE=38\n");
-        release.close();
-        SystemUtils::Paths paths;
-        paths.lsbRelease = release.fileName();
-        paths.osRelease = tmp.filePath("os-release");
-        paths.tmpDir = tmp.filePath("tmp") + "/";
-
-        ParsedConfig config(Profile);
-        QVERIFY(config.ok);
-        Configuration configuration(&config.logger);
-        configuration.setOsName(QStringLiteral("Ubuntu"));
-        configuration.setOsVersion(QStringLiteral("10.04"));
-        configuration.setNetworkIndex(0);
-        configuration.setProfileIndex(0);
-        configuration.setInterfaceType(QStringLiteral("1"));
-        configuration.setUserName(QStringLiteral("alice"));
-        configuration.setPassword(QStringLiteral("s3cr$t \"`x`\""));
+        Run run;
+        QVERIFY(prepare(run));
+        ParsedConfig &config = run.config;
+        Configuration &configuration = run.configuration;
+        const SystemUtils::Paths &paths = run.paths;
 
         CheckSettings worker(&config.logger, &config.document, &configuration, 0);
         worker.setSystemPaths(paths);
@@ -113,6 +137,41 @@ private slots:
         QCOMPARE(DesktopSession::lookupSecret(
                      {{"connection-uuid", uuid}, {"setting-name", "802-1x"}, {"setting-key", "password"}}),
                  configuration.getPassword().toUtf8());
+    }
+
+    // A locked keyring refuses the secret: the writer says so, and the worker
+    // fails at once with a keyring message instead of waiting half a minute
+    // for a connection that was never written. Last, as the keyring stays
+    // locked.
+    void lockedKeyringFailsAtOnce()
+    {
+        Run run;
+        QVERIFY(prepare(run));
+        QVERIFY(DesktopSession::clear(QStringLiteral("/system/networking/connections")));
+        QVERIFY(DesktopSession::lockKeyring());
+
+        CheckSettings worker(&run.config.logger, &run.config.document, &run.configuration, 0);
+        worker.setSystemPaths(run.paths);
+        worker.setWaitTimes(5000, 20);
+        QStringList errors;
+        connect(&worker, &CheckSettings::errorSignal, this, [&](const QString &header, const QString &text) {
+            errors << header << text;
+            worker.continueAfterError();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QSignalSpy finished(&worker, &QThread::finished);
+        worker.start();
+        QVERIFY(finished.wait(30000) || worker.isFinished());
+
+        const QStringList log = run.config.logLines();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(log.join('\n')));
+        QVERIFY(worker.m_criticalError);
+        QCOMPARE(errors.value(0), QStringLiteral("Keyring"));
+        QVERIFY(errors.value(1).contains("keyring is unlocked"));
+        QVERIFY(log.contains(QStringLiteral("Error creating password!!  Error : 256")));
+        QVERIFY(!log.contains("Doing a manual search for the connection. (Every 5 seconds.)"));
+        QVERIFY(DesktopSession::dump(QStringLiteral("/system/networking/connections")).getEntries().isEmpty());
     }
 };
 

@@ -3,6 +3,7 @@
 // services as doubles for the numbering fallback.
 
 #include "core/Logger.h"
+#include "core/WorkingFolder.h"
 #include "desktop/GConfEntryList.h"
 #include "desktop/GConfWriter.h"
 #include "networkmanager/ConnectionSettings.h"
@@ -14,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,7 +33,9 @@ const QString Connections = QStringLiteral("/system/networking/connections");
 class ArgvWatcher
 {
 public:
-    ArgvWatcher() : m_thread([this] { watch(); }) {}
+    explicit ArgvWatcher(const QString &script) : m_script(QFile::encodeName(script)), m_thread([this] { watch(); })
+    {
+    }
     ~ArgvWatcher() { stop(); }
 
     QList<QByteArray> stop()
@@ -52,12 +56,13 @@ private:
                 if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
                     continue;
                 const QByteArray argv = file.readAll();
-                if (argv.contains(GConfWriter::KeytoolPath) && !m_seen.contains(argv))
+                if (argv.contains(m_script) && !m_seen.contains(argv))
                     m_seen.append(argv);
             }
         }
     }
 
+    QByteArray m_script;
     std::atomic<bool> m_stop{false};
     QList<QByteArray> m_seen;
     std::thread m_thread;
@@ -170,8 +175,9 @@ private slots:
         }
 
         Logger logger(logPath());
-        ArgvWatcher watcher;
-        GConfWriter(&logger).writeUserConnection(&settings);
+        GConfWriter writer(&logger);
+        ArgvWatcher watcher(writer.keytoolPath());
+        QVERIFY(writer.writeUserConnection(&settings));
         const QList<QByteArray> argvs = watcher.stop();
         const QStringList log = logger.getLines();
 
@@ -192,9 +198,11 @@ private slots:
         if (!ssid.isEmpty())  // the list's last element: the SSID's last byte
             QCOMPARE(value("/802-11-wireless/ssid"), QString::number(ssid.back()));
 
-        // The working files are gone.
-        for (const QString &file : GConfWriter(&logger).workingFiles())
+        // The working files are gone, and they lay in the run's private folder.
+        for (const QString &file : writer.workingFiles()) {
             QVERIFY2(!QFile::exists(file), qPrintable(file));
+            QCOMPARE(QFileInfo(file).path(), WorkingFolder::forRun().path());
+        }
 
         if (secretSetting.isEmpty()) {
             QVERIFY(log.contains("Network is open, not setting a password."));
@@ -220,11 +228,14 @@ private slots:
             const QByteArray shown = QByteArray(argv).replace('\0', ' ');
             QVERIFY2(!argv.contains(secret.toUtf8()), shown.constData());
             QVERIFY2(argv.endsWith(QByteArray("-w\0-\0", 5)), shown.constData());
+            // Run through its interpreter: a folder mounted noexec cannot stop it.
+            QVERIFY2(argv.startsWith(QByteArray("/usr/bin/python3\0", 17) + QFile::encodeName(writer.keytoolPath())),
+                     shown.constData());
         }
         for (const QString &line : log)
             QVERIFY2(!line.contains(secret), qPrintable(line));
         if (psk.isEmpty())
-            QVERIFY(log.contains("Executing : /tmp/keytool.py -s -n 'Network secret for " + settings.getId() + "/"
+            QVERIFY(log.contains("Executing : " + writer.keytoolPath() + " -s -n 'Network secret for " + settings.getId() + "/"
                                  + secretSetting + "' -p connection-uuid=" + uuid + ",setting-name=" + settingName
                                  + ",setting-key=" + settingKey + " -w"));
     }
@@ -236,13 +247,14 @@ private slots:
         settings.setId(QStringLiteral("Wired"));
         settings.setEap(QStringLiteral("peap"));
         Logger logger(logPath());
-        GConfWriter(&logger).writeUserConnection(&settings);
+        GConfWriter writer(&logger);
+        QVERIFY(!writer.writeUserConnection(&settings));
         const QStringList log = logger.getLines();
         QVERIFY(log.contains("Configuration appeared to be 802.1X, but no password was found!?"));
         QVERIFY(log.contains("Unable to create the user's password (or PSK)."));
         QVERIFY(DesktopSession::dump(Connections).getEntries().isEmpty());
         QVERIFY(!settings.getUuid().isEmpty());
-        QVERIFY(!QFile::exists(GConfWriter::KeytoolPath));
+        QVERIFY(!QFile::exists(writer.keytoolPath()));
     }
 
     // The next number is one past the highest connection in GConf.

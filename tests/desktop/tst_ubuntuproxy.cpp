@@ -115,6 +115,12 @@ private slots:
                                        << "Current port : 3128          Desired : 8080";
         QTest::newRow("2, same") << proxyEntries("true", "proxy.example.com", "8080") << "2" << "proxy.example.com:8080"
                                  << true << true << QStringList{"port=8080"} << "Found : proxy.example.com";
+        // Without a port the proxy is set and GConf's port kept: an empty int
+        // would never load, so a comparison with it could never pass.
+        QTest::newRow("2, host without a port") << proxyEntries("true", "old.example.com", "3128") << "2"
+                                                << "proxy.example.com" << false << true
+                                                << QStringList{"host=proxy.example.com", "port=3128"}
+                                                << "Ubuntu proxy settings are correct.";
         QTest::newRow("2, port with a leading zero") << proxyEntries("true", "p", "80") << "2" << "p:080" << false
                                                      << false << QStringList{"port=80"}
                                                      << "Current port : 80          Desired : 080";
@@ -156,7 +162,7 @@ private slots:
             const QString value = key.startsWith('/') ? valueOf(proxy, key.mid(1)) : valueOf(httpProxy, key);
             QCOMPARE(value, expected.section('=', 1));
         }
-        QVERIFY(!QFile::exists(GConfWriter::EntryFilePath));
+        QVERIFY(!QFile::exists(GConfWriter(nullptr).entryFilePath()));
     }
 
     // Without gconftool-2 the check fails with its line and the fix with the
@@ -172,7 +178,7 @@ private slots:
                                   "configuration!"),
                  2);
         QVERIFY(result.log.contains("Unable to install created proxy config using gconftool-2!!!"));
-        QVERIFY(!QFile::exists(GConfWriter::EntryFilePath));
+        QVERIFY(!QFile::exists(GConfWriter(nullptr).entryFilePath()));
     }
 
     // The entry file of the proxy, byte for byte where its layout is odd: the

@@ -1,9 +1,10 @@
-// The certificate request with the real openssl command, in a temporary home:
-// the subject a user name becomes (nothing it holds may add a line to the
-// request configuration), the owner-only key, the working files' lifetime, and
-// the failures when openssl cannot be run.
+// The certificate request with the real openssl command, in a private folder
+// of the test's own: the subject a user name becomes (nothing it holds may add
+// a line to the request configuration), the owner-only key, the working files'
+// lifetime, and the failures when openssl cannot be run.
 
 #include "core/Logger.h"
+#include "core/WorkingFolder.h"
 #include "server/CertificateHandler.h"
 #include "support/StandInCommands.h"
 #include "support/TemporaryHome.h"
@@ -23,9 +24,10 @@ class TestCertificateHandler : public QObject
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<WorkingFolder> m_folder;
     std::unique_ptr<Logger> m_logger;
 
-    QString certDir() const { return m_home->filePath(QStringLiteral(".certificates")); }
+    QString certDir() const { return m_folder->path(); }
     QString workFile(const char *name) const { return certDir() + QLatin1Char('/') + QLatin1String(name); }
     bool logged(const QString &line) const { return m_logger->getLines().contains(line); }
 
@@ -34,12 +36,15 @@ private slots:
     {
         m_home = std::make_unique<TemporaryHome>();
         QVERIFY(m_home->isValid());
+        m_folder = std::make_unique<WorkingFolder>();
+        QVERIFY(!m_folder->path().isEmpty());
         m_logger = std::make_unique<Logger>(m_home->filePath(QStringLiteral("test.log")));
     }
 
     void cleanup()
     {
         m_logger.reset();
+        m_folder.reset();
         m_home.reset();
     }
 
@@ -61,7 +66,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, subject);
-        CertificateHandler handler(m_logger.get());
+        CertificateHandler handler(m_logger.get(), *m_folder);
         QVERIFY2(handler.generateCsr(name), qPrintable(m_logger->getLines().join('\n')));
         QCOMPARE(TestCa::subjectOf(handler.getCsr().toUtf8(), true), subject);
     }
@@ -71,7 +76,7 @@ private slots:
         ::umask(022);
         QString key;
         {
-            CertificateHandler handler(m_logger.get());
+            CertificateHandler handler(m_logger.get(), *m_folder);
             QCOMPARE(handler.certificateDirectory(), certDir());
             QVERIFY(handler.generateCsr(QStringLiteral("alice")));
             struct stat status;
@@ -84,12 +89,15 @@ private slots:
         }
         for (const char *name : {"user.key", "user.csr", "cert.cfg"})
             QVERIFY2(!QFile::exists(workFile(name)), name);
+        // Nothing went to the home, where the user's links could lead a run
+        // as root elsewhere.
+        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral(".certificates"))));
     }
 
     // The second request reuses the first one's files: nothing is run again.
     void secondRequestRunsNothing()
     {
-        CertificateHandler handler(m_logger.get());
+        CertificateHandler handler(m_logger.get(), *m_folder);
         QVERIFY(handler.generateCsr(QStringLiteral("alice")));
         const QString csr = handler.getCsr();
         StandInCommands commands;
@@ -101,7 +109,7 @@ private slots:
 
     void nothingBeforeARequest()
     {
-        CertificateHandler handler(m_logger.get());
+        CertificateHandler handler(m_logger.get(), *m_folder);
         QCOMPARE(handler.getCsr(), QString());
         QCOMPARE(handler.getPrivateKey(), QString());
         QVERIFY(logged(QStringLiteral(
@@ -121,7 +129,7 @@ private slots:
     void failedRunsLeaveNoKey()
     {
         QFETCH(QByteArray, script);
-        CertificateHandler handler(m_logger.get());
+        CertificateHandler handler(m_logger.get(), *m_folder);
         {
             StandInCommands commands;
             if (!script.isEmpty())
@@ -135,18 +143,19 @@ private slots:
         QVERIFY(handler.generateCsr(QStringLiteral("alice")));
     }
 
-    // A home whose certificate directory cannot be made: the request fails
-    // with the configuration-file message.
-    void unwritableHome()
+    // The request never uses the home: links planted in ~/.certificates
+    // at the working files' names lead nowhere.
+    void linksInTheHomeIgnored()
     {
-        QFile blocker(certDir());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        CertificateHandler handler(m_logger.get());
-        QVERIFY(logged(QStringLiteral("Unable to create user certificates directory!")));
-        QVERIFY(!handler.generateCsr(QStringLiteral("alice")));
-        QVERIFY(logged(QStringLiteral("Unable to create the CSR creation configuration file.  Is your ") + certDir()
-                       + QStringLiteral(" directory writable?")));
+        const QString planted = m_home->filePath(QStringLiteral(".certificates"));
+        QVERIFY(QDir().mkpath(planted));
+        const QString victim = m_home->filePath(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, "keep\n"));
+        for (const char *name : {"user.key", "user.csr", "cert.cfg"})
+            QVERIFY(QFile::link(victim, planted + QLatin1Char('/') + QLatin1String(name)));
+        CertificateHandler handler(m_logger.get(), *m_folder);
+        QVERIFY(handler.generateCsr(QStringLiteral("alice")));
+        QCOMPARE(readFile(victim), QByteArray("keep\n"));
     }
 };
 

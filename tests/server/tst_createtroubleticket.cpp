@@ -10,9 +10,12 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -207,6 +210,81 @@ private slots:
                               + section("Netstat", "Netstat", "") + section("Dmesg", "Dmesg", "")
                               + section("iwlist scan", "iwlist", "") + section("ps", "ps", "")
                               + section("uname", "uname", "") + section("Browser", "Browser", "")));
+    }
+
+    // Run as root with the user's home, a link at the support file's name is
+    // replaced, not written through; the file is its owner's alone, and its
+    // copy of the configuration keeps no pre-shared key and no preset password.
+    void privateFileWithMaskedConfiguration()
+    {
+        const QByteArray config =
+            "<?xml version=\"1.0\"?>\n<network_config><network_item><name>Campus</name>\n"
+            "  <default_password>1F2E3D4C</default_password><profiles><profile><sections><section id=\"1\">\n"
+            "    <setting id=\"40019\"><required_value>1</required_value>"
+            "<additional_value>psk &amp; &lt;more&gt;</additional_value></setting>\n"
+            "    <setting id=\"40015\"><additional_value>anonymous</additional_value></setting>\n"
+            "    <setting id=\"40019\"><additional_value><![CDATA[second psk]]></additional_value></setting>\n"
+            "  </section></sections></profile></profiles></network_item>\n"
+            "<checksum>0123abcd</checksum></network_config>\n";
+        QVERIFY(writeFile(QStringLiteral("network_config.xml"), config));
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("root-only"));
+        QVERIFY(writeFile(victim, "root's own\n"));
+        QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(victim, supportFile()));
+        StandInCommands commands;
+        commands.hideSystemCommands();
+
+        Logger logger(m_logs.filePath(QStringLiteral("support3.log")));
+        Configuration session(&logger);
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        QVERIFY(worker.written());
+        QCOMPARE(readFile(victim), QByteArray("root's own\n"));
+        QVERIFY(!QFileInfo(supportFile()).isSymLink());
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(supportFile()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        const QByteArray masked = QByteArray(config)
+                                      .replace("1F2E3D4C", "[Password Removed]")
+                                      .replace("psk &amp; &lt;more&gt;", "[Password Removed]")
+                                      .replace("<![CDATA[second psk]]>", "[Password Removed]");
+        QVERIFY(readFile(supportFile()).endsWith("------- Browser Data Ends -------------\n" + masked));
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Brightharbour_Support.txt"});
+    }
+
+    // A configuration that cannot be read to its end is left out: its
+    // secrets could not all be found.
+    void unreadableConfigurationLeftOut()
+    {
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration("<network_config><default_password>AB</default_password>"
+                                                          "<default_password>CD"),
+                 QByteArray());
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration(
+                     "<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"),
+                 QByteArray("<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"));
+    }
+
+    // A support file that cannot be put in place is reported as not written.
+    void notWrittenIsReported()
+    {
+        QVERIFY(QDir(m_home.path()).mkdir(QStringLiteral("Brightharbour_Support.txt")));
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        Logger logger(m_logs.filePath(QStringLiteral("support4.log")));
+        Configuration session(&logger);
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+        QDir(m_home.path()).rmdir(QStringLiteral("Brightharbour_Support.txt"));
+
+        QVERIFY(!worker.written());
+        QVERIFY(logger.getLines().contains("Unable to write the support file '" + supportFile() + "'."));
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 };
 

@@ -5,6 +5,7 @@
 // clear-text key or the key's password anywhere.
 
 #include "core/Logger.h"
+#include "core/WorkingFolder.h"
 #include "core/config/ConfigProfile.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
@@ -18,7 +19,9 @@
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -116,9 +119,26 @@ private:
     }
     static Response challenge() { return Response::answer(401, "", {{"WWW-Authenticate", "Basic realm=\"enroll\""}}); }
 
+    // No file of the run's private folder holds a private key.
+    static bool noKeyInPrivateFolder()
+    {
+        const QDir folder(WorkingFolder::forRun().path());
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (readFile(folder.filePath(name)).contains("PRIVATE KEY")) {
+                qWarning() << "a key is left in" << name;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString m_realOpenssl;
+
 private slots:
     void initTestCase()
     {
+        m_realOpenssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        QVERIFY(!m_realOpenssl.isEmpty());
         QVERIFY(m_ca.isValid());
         QVERIFY(m_server.start());
         LocalHttpServer::Certificates certificates;
@@ -195,7 +215,11 @@ private slots:
         QCOMPARE(enrollment.configuration.m_privateKeyPath, key);
         QCOMPARE(enrollment.connection.m_privateKey, key);
         QVERIFY(!enrollment.log().contains(password));
-        QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ") + key));
+        // The clear-text key was only ever in the run's private folder, and is
+        // gone from there too.
+        QVERIFY(enrollment.log().contains(QStringLiteral("Running : openssl rsa -in ")
+                                          + WorkingFolder::forRun().filePath("user-key-clear.pem")));
+        QVERIFY(noKeyInPrivateFolder());
 
         const QList<QByteArray> requests = server.requests().mid(requestsBefore);
         QCOMPARE(requests.size(), loginFirst ? 2 : 1);
@@ -237,6 +261,8 @@ private slots:
         QTest::newRow("no certificate") << Response::answer(200, "<html>no</html>") << false
                                         << "Unable to convert certificate to DER format.";
         QTest::newRow("no openssl") << Response{} << true << "Unable to generate a CSR to be signed.";
+        // Signed, but openssl refuses to encrypt the key it was handed.
+        QTest::newRow("encryption fails") << Response::answer(200, "") << false << "Unable to encrypt private key!";
     }
 
     void failuresLeaveNoKey()
@@ -244,13 +270,20 @@ private slots:
         QFETCH(Response, response);
         QFETCH(bool, hideOpenssl);
         QFETCH(QString, logLine);
-        m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
+        const bool encryptionFails = QTest::currentDataTag() == QByteArray("encryption fails");
+        if (encryptionFails)
+            m_server.setSigning(QStringLiteral("/enroll"), m_ca.certificatePath(), m_ca.keyPath(), false);
+        else
+            m_server.setSigning(QStringLiteral("/enroll"), QString(), QString());
         m_server.setResponse(QStringLiteral("/enroll"), response);
         Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
         {
             StandInCommands commands;
             if (hideOpenssl)
                 commands.hideSystemCommands();
+            if (encryptionFails)
+                commands.add(QStringLiteral("openssl"), "[ \"$1\" = rsa ] && exit 1\nexec "
+                                                            + QFile::encodeName(m_realOpenssl) + " \"$@\"\n");
             QVERIFY(!enrollment.run());
         }
         QCOMPARE(enrollment.errorCode, 4);
@@ -258,6 +291,7 @@ private slots:
         QVERIFY(enrollment.configuration.m_clientCertificatePath.isEmpty());
         for (const QString &file : filesBelow(m_home->path()))
             QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));
+        QVERIFY(noKeyInPrivateFolder());
     }
 
     // Without "?" the whole value is the URL, fetched with the credentials.

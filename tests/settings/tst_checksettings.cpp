@@ -5,6 +5,7 @@
 // the credentials-only update.
 
 #include "core/Logger.h"
+#include "core/WorkingFolder.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "desktop/CheckFilePerms.h"
@@ -153,19 +154,24 @@ private:
 class StandInWriter : public UserConnectionWriter
 {
 public:
-    StandInWriter(const QStringList &files, bool save) : m_files(files), m_save(save) {}
+    // `accepted`: what the writer reports; false as when the keyring refuses.
+    StandInWriter(const QStringList &files, bool save, bool accepted = true)
+        : m_files(files), m_save(save), m_accepted(accepted)
+    {
+    }
 
-    void writeUserConnection(ConnectionSettings *settings) override
+    bool writeUserConnection(ConnectionSettings *settings) override
     {
         ++writes;
         if (settings->getUuid().isEmpty())
             settings->setUuid(QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!m_save)
-            return;
+            return m_accepted;
         NmDouble::SettingsMap map;
         map["connection"] = {{"id", settings->getId()}, {"uuid", settings->getUuid()},
                              {"type", "802-3-ethernet"}};
         savedPath = NmDouble::addSavedConnection(Service::UserSettings, map);
+        return m_accepted;
     }
     QStringList workingFiles() const override { return m_files; }
 
@@ -175,6 +181,7 @@ public:
 private:
     QStringList m_files;
     bool m_save;
+    bool m_accepted;
 };
 
 QByteArray setting(const QByteArray &id, const QByteArray &mode, const QByteArray &text = "wrong",
@@ -342,24 +349,36 @@ private slots:
     }
 
     // 80028 always tests the Firefox profile list (read) and the proxy's
-    // working file (write); 40043 the writer's working files: each failure is
-    // a problem of that setting.
+    // working file (write); 40043 the writer's working files, only on the
+    // releases that write through them: each failure is a problem of that
+    // setting.
+    void workingFileChecks_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<bool>("writerFilesTested");
+        QTest::newRow("GConf release") << "10.10" << true;
+        QTest::newRow("AddConnection release") << "22.04" << false;
+    }
+
     void workingFileChecks()
     {
+        QFETCH(QString, release);
+        QFETCH(bool, writerFilesTested);
         auto run = makeRun(profile(section("0", setting("80028", "pass", "proxy") + setting("40043", "pass", "name"))),
-                           "22.04");
+                           release);
         QVERIFY(run);
-        StandInWriter writer({m_tmp.filePath("keytool.py"), m_tmp.filePath("missing/conndump.txt")}, false);
+        StandInWriter writer({m_tmp.filePath("keytool.py"), m_tmp.filePath("missing/gconf.config")}, false);
         run->worker->setUserConnectionWriter(&writer);
         QVERIFY(finish(*run));
         const QList<SettingProblem> problems = run->worker->getProblems();
-        QCOMPARE(problems.size(), 2);
+        QCOMPARE(problems.size(), writerFilesTested ? 2 : 1);
         QCOMPARE(problems[0].m_incorrectText, QStringLiteral("proxy"));  // no profiles.ini in HOME
-        QCOMPARE(problems[1].m_incorrectText, QStringLiteral("name"));   // missing directory
+        if (writerFilesTested)
+            QCOMPARE(problems[1].m_incorrectText, QStringLiteral("name"));  // missing directory
         const QStringList log = run->log();
         QVERIFY(log.contains("Unable to open " + m_tmp.path() + "/.mozilla/firefox/profiles.ini for read."));
         QVERIFY(log.contains("'" + m_firefoxFile + "' is readable."));
-        QVERIFY(log.contains("'" + m_tmp.filePath("keytool.py") + "' is readable."));
+        QCOMPARE(log.contains("'" + m_tmp.filePath("keytool.py") + "' is readable."), writerFilesTested);
         QVERIFY(!log.contains("Unknown setting id of '80028'."));
         QVERIFY(!QFile::exists(m_firefoxFile));
         QCOMPARE(checksOnly(run->journal.take()), QStringList{"40043:check"});
@@ -461,6 +480,7 @@ private slots:
         QTest::newRow("announced") << true << true;
         QTest::newRow("found by search") << true << false;
         QTest::newRow("never written") << false << false;
+        QTest::newRow("refused by the keyring") << false << false;
     }
 
     void olderGenerationWrite()
@@ -471,9 +491,15 @@ private slots:
         QFETCH(bool, announce);
         auto run = makeRun(profile(section("1", setting("40013", "pass"))), "10.10");
         QVERIFY(run);
-        StandInWriter writer({}, save);
+        const bool refused = QTest::currentDataTag() == QByteArray("refused by the keyring");
+        StandInWriter writer({}, save, !refused);
         run->worker->setUserConnectionWriter(&writer);
         PageStandIn page(&run->configuration, run->worker.get());
+        Run *raw = run.get();
+        connect(run->worker.get(), &CheckSettings::errorSignal, this, [raw](const QString &header, const QString &) {
+            raw->errors << header;
+            raw->worker->continueAfterError();
+        });
         // The page listens to the older generation's announcement of new connections.
         const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
         const QString settingsInterface = QStringLiteral("org.freedesktop.NetworkManagerSettings");
@@ -491,6 +517,15 @@ private slots:
         QCOMPARE(writer.writes, 1);
         QVERIFY(run->configuration.getKeyringValid());
         const QStringList log = run->log();
+        if (refused) {
+            // Nothing was written, so nothing is waited for: the page hears
+            // of the keyring at once and shows the failure.
+            QVERIFY(run->worker->m_criticalError);
+            QCOMPARE(run->errors, QStringList{"Keyring"});
+            QVERIFY(!log.contains("Doing a manual search for the connection. (Every 5 seconds.)"));
+            return;
+        }
+        QVERIFY(run->errors.isEmpty());
         if (announce) {
             QVERIFY(timer.elapsed() < 4000);
             QVERIFY(!log.contains("Doing a manual search for the connection. (Every 5 seconds.)"));
@@ -646,8 +681,14 @@ private slots:
         QCOMPARE(proxies.size(), size_t(2));
         QVERIFY(dynamic_cast<FirefoxProxy *>(proxies.front().get()));
         QVERIFY(dynamic_cast<UbuntuProxy *>(proxies.back().get()));
-        QCOMPARE(factory.firefoxWorkingFile(), QStringLiteral("/tmp/bhb_ff_profile.tmp"));
-        QVERIFY(dynamic_cast<GConfWriter *>(factory.buildUserConnectionWriter(&logger).get()));
+        // Every working file of a run lies in its private folder.
+        const QString folder = WorkingFolder::forRun().path();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(QFileInfo(factory.firefoxWorkingFile()).path(), folder);
+        const auto writer = factory.buildUserConnectionWriter(&logger);
+        QVERIFY(dynamic_cast<GConfWriter *>(writer.get()));
+        for (const QString &file : writer->workingFiles())
+            QCOMPARE(QFileInfo(file).path(), folder);
         QVERIFY(dynamic_cast<LinuxSSIDConflict *>(factory.buildSsidConflict(context).get()));
     }
 };

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -254,6 +257,10 @@ private slots:
                                                               << "Unable to append to existing certificate file.";
         QTest::newRow("full disk at the PEM path") << "pem-full" << 0 << false << ""
                                                   << "Unable to write the certificate file.";
+        // Run as root with the user's home: links the user placed are replaced,
+        // never written through.
+        QTest::newRow("links at the PEM and DER paths") << "links" << 0 << true << "Campus-CA.der"
+                                                        << "Will create new certificate file at : %dir/Campus-CA.pem";
         QTest::newRow("directory at the DER path") << "der-dir" << 0 << true << "Campus-CA.pem"
                                                    << "Unable to convert the certificate to DER format.  "
                                                       "Will attempt to use PEM format.";
@@ -279,17 +286,39 @@ private slots:
         }
         if (obstacle == QLatin1String("pem-dir"))
             QVERIFY(QDir().mkpath(certificateDir() + QStringLiteral("/Campus-CA.pem")));
-        if (obstacle == QLatin1String("pem-full")) {
+        const QString victim = home() + QStringLiteral("/root-only");
+        if (obstacle == QLatin1String("links")) {
+            QVERIFY(writeFile(victim, "keep\n"));
             QVERIFY(QDir().mkpath(certificateDir()));
-            QVERIFY(QFile::link(QStringLiteral("/dev/full"), certificateDir() + QStringLiteral("/Campus-CA.pem")));
+            QVERIFY(QFile::link(victim, certificateDir() + QStringLiteral("/Campus-CA.pem")));
+            QVERIFY(QFile::link(victim, certificateDir() + QStringLiteral("/Campus-CA.der")));
         }
         if (obstacle == QLatin1String("der-dir"))
             QVERIFY(QDir().mkpath(certificateDir() + QStringLiteral("/Campus-CA.der")));
 
         Run run(QStringLiteral("Campus"));
         run.connection.m_installedCaCount = installedBefore;
-        QCOMPARE(run.apply(pem, QStringLiteral("AA:01")), done);
+        // A file-size limit below the certificate's size fails the write even
+        // for root, as a full disk would.
+        rlimit previous {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (obstacle == QLatin1String("pem-full")) {
+            rlimit limited = previous;
+            limited.rlim_cur = 64;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        const bool applied = run.apply(pem, QStringLiteral("AA:01"));
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(applied, done);
+        logLine.replace(QLatin1String("%dir"), certificateDir());
         QVERIFY2(run.logged(logLine), qPrintable(run.logger.getLines().join('\n')));
+        if (obstacle == QLatin1String("links")) {
+            QCOMPARE(readFile(victim), QByteArray("keep\n"));
+            QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.pem")), m_pem[0] + '\n');
+            QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.der")), m_der[0]);
+        }
         QCOMPARE(run.connection.getCaCert(), caCert.isEmpty() ? QString() : certificateDir() + '/' + caCert);
         QCOMPARE(run.connection.hasInstalledCaFingerprint(QStringLiteral("AA:01")), done);
         if (obstacle == QLatin1String("pem-dir"))

@@ -5,6 +5,11 @@
 #include "desktop/GConfReader.h"
 
 #include <QBuffer>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -92,6 +97,17 @@ QStringList searchLabels(const QMap<QString, QString> &attributes)
         if (line.startsWith(QStringLiteral("label = ")))
             labels << line.mid(8);
     return labels;
+}
+
+bool lockKeyring()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"))
+        << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first()).isEmpty();
 }
 
 } // namespace DesktopSession

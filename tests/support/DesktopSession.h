@@ -28,4 +28,9 @@ QByteArray lookupSecret(const QMap<QString, QString> &attributes);
 // The labels of every keyring item with these attributes.
 QStringList searchLabels(const QMap<QString, QString> &attributes);
 
+// Locks the default keyring, as after a login that did not unlock it. It stays
+// locked for the rest of the session: unlocking asks for a prompt the test
+// session does not have.
+bool lockKeyring();
+
 } // namespace DesktopSession

@@ -16,6 +16,7 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScopeGuard>
 #include <QListWidget>
 #include <QSemaphore>
@@ -225,6 +226,26 @@ private slots:
         QCOMPARE(visiblePleaseWaits(), 0);
         QVERIFY(readFile(CreateTroubleTicket::supportFilePath()).contains("stand-in ps\n"));
         QFile::remove(gate);
+    }
+
+    // A support file that could not be put in place is reported as such,
+    // not as generated.
+    void supportFileNotWritten()
+    {
+        const QString path = CreateTroubleTicket::supportFilePath();
+        QFile::remove(path);
+        QVERIFY(QDir().mkdir(path));
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        MessageBoxAnswerer boxes;
+        TestMainWindow window(newLogPath(), AllPages);
+        start(window);
+        window.form()->actionGenerate_Support_File_2->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 20000);
+        QDir().rmdir(path);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Support File Not Written"));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
+        QCOMPARE(visiblePleaseWaits(), 0);
     }
 
     // Closing the window while the worker runs waits for it.

@@ -1,0 +1,82 @@
+// The run's private folder: made afresh for the owner alone, and gone with
+// everything in it when the run ends.
+
+#include "core/WorkingFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestWorkingFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void privateAndRemovedWithItsFiles()
+    {
+        QString path;
+        {
+            WorkingFolder folder;
+            path = folder.path();
+            QVERIFY(!path.isEmpty());
+            struct stat info;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+            QCOMPARE(info.st_uid, ::geteuid());
+            QCOMPARE(QFileInfo(folder.filePath("gconf.config")).path(), path);
+
+            QFile file(folder.filePath("left.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Two runs never share a folder, and a run's folder is gone once the
+    // process has ended, normally or at once.
+    void oneFolderPerRun()
+    {
+        if (qEnvironmentVariableIsSet("BH_PRINT_RUN_FOLDER")) {
+            QFile out;
+            QVERIFY(out.open(stdout, QIODevice::WriteOnly));
+            out.write("folder=" + QFile::encodeName(WorkingFolder::forRun().path()) + '\n');
+            out.flush();
+            // An exit that skips the destructors removes the folder itself.
+            if (qEnvironmentVariableIsSet("BH_EXIT_AT_ONCE")) {
+                WorkingFolder::removeForRun();
+                ::_exit(0);
+            }
+            return;
+        }
+        QCOMPARE(WorkingFolder::forRun().path(), WorkingFolder::forRun().path());
+        QStringList folders;
+        for (int i = 0; i < 2; ++i) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("BH_PRINT_RUN_FOLDER", "1");
+            if (i == 1)
+                environment.insert("BH_EXIT_AT_ONCE", "1");
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {"oneFolderPerRun", "-silent"});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            QString folder;
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+                if (line.startsWith("folder="))
+                    folder = QFile::decodeName(line.mid(7));
+            QVERIFY(!folder.isEmpty());
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+            folders << folder;
+        }
+        QVERIFY(folders[0] != folders[1]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkingFolder)
+#include "tst_workingfolder.moc"

@@ -16,6 +16,7 @@
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -179,20 +180,39 @@ private slots:
                  QStringLiteral("You are connected, but connection validation checks failed."));
     }
 
-    // The authenticator refuses the password; NetworkManager's state 50 moves
-    // the page to the address stage, which gets no address: one reconnect,
-    // then the failure panel. Change Credentials, the right password and a
-    // credentials-only pass connect.
+    // The authenticator refuses the password: the authentication failure,
+    // reported when NetworkManager gives up on the secrets or when the stage
+    // time-out from option "334" runs out, whichever comes first, and the
+    // connection activated only once meanwhile. Change Credentials, the right
+    // password and a credentials-only pass connect.
+    void wrongPasswordThenChangeCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("timeout");
+        QTest::addColumn<int>("withinMs");
+        QTest::newRow("NetworkManager decides first") << QByteArray("20") << 35000;
+        QTest::newRow("the stage time-out decides first") << QByteArray("4") << 12000;
+    }
+
     void wrongPasswordThenChangeCredentials()
     {
+        QFETCH(QByteArray, timeout);
+        QFETCH(int, withinMs);
+        const QString nmLog = env("BH_REALNM_NM_LOG");
         RoadWindow window(logPath());
-        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), "5"));
-        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, 60000),
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), timeout));
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
+        const qint64 nmLogStart = readFile(nmLog).size();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, withinMs),
                  qPrintable(log(window)));
         QCOMPARE(window.form()->failure_label->text(),
-                 QStringLiteral("Your computer did not receive a network address."));
-        QCOMPARE(window.configuration()->m_ipRetryCount, 1);
+                 QStringLiteral("Authentication failed.  Please check your user name and password."));
+        QCOMPARE(window.configuration()->m_ipRetryCount, 0);
+        QCOMPARE(window.pagesAfterStart().count(6), 1);
         QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).contains("CTRL-EVENT-EAP-FAILURE"));
+        const QByteArray meanwhile = readFile(nmLog).mid(nmLogStart);
+        QVERIFY2(meanwhile.count("Activation: starting connection") <= 1, meanwhile.constData());
 
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);

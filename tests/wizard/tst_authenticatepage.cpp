@@ -80,6 +80,7 @@ class TestAuthenticatePage : public QObject
     {
         NmDouble::setDeviceState(device, 50);
         NmDouble::setDeviceState(device, 70);
+        NmDouble::setDeviceState(device, 100);
     }
 
 private slots:
@@ -278,7 +279,6 @@ private slots:
         window.configuration()->m_ipRetryCount = 0;
         NmDouble::clearCalls(Service::Manager);
         window.goTo(6);
-        const qint64 authenticateIcon = window.form()->authenticate_icon->pixmap().cacheKey();
         for (int i = 0; i + 1 < states.size(); i += 2)
             NmDouble::setDeviceState(device, states[i], states[i + 1]);
 
@@ -293,7 +293,9 @@ private slots:
         QCOMPARE(window.form()->failure_label->text(), QStringLiteral("alice was refused."));
         QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
         QVERIFY(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage));
-        QCOMPARE(window.form()->authenticate_icon->pixmap().cacheKey(), authenticateIcon);
+        QCOMPARE(window.form()->authenticate_icon->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/images/images/ApplicationTabArrow.gif")).toImage());
+        QVERIFY(window.form()->validate_connection_icon->pixmap().isNull());
         QTest::qWait(300);
         QCOMPARE(NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size(), 1);
         QCOMPARE(window.pagesAfterStart(), QList<int>{6});

@@ -430,9 +430,12 @@ void AuthenticatePage::timerTimedOut()
     }
 }
 
+// The credentials may be refused after IP configuration began, when the
+// validate step already shows: the Authenticate step is the one that failed.
 void AuthenticatePage::authenticationFailed()
 {
     log(QStringLiteral("Failed to authenticate."));
+    showAuthenticateStep();
     showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
                                                           "button to try again, or 'Change Username & "
                                                           "Password' to change your credentials.")));
@@ -486,6 +489,18 @@ void AuthenticatePage::resetStepFrames()
     for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
                           m_ui->validate_connectivity_frame, m_ui->connected_frame})
         frame->setStyleSheet(QString::fromLatin1(InactiveFrameStyle));
+}
+
+void AuthenticatePage::showAuthenticateStep()
+{
+    resetStepFrames();
+    m_ui->authenticate_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
+    const QPixmap check(QString::fromLatin1(CheckImage));
+    m_ui->welcome_icon->setPixmap(check);
+    m_ui->configure_icon->setPixmap(check);
+    m_ui->authenticate_icon->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
+    m_ui->validate_connection_icon->clear();
+    m_ui->connected_icon->clear();
 }
 
 void AuthenticatePage::showValidateStep()

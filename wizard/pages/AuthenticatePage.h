@@ -74,6 +74,7 @@ private:
     void showFailurePanel(const QString &text);
     bool offersCredentialChange() const;
     void resetStepFrames();
+    void showAuthenticateStep();
     void showValidateStep();
     QString expandedOption(const char *id, const QString &fallback);
 

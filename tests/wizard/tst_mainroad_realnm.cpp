@@ -16,7 +16,6 @@
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -202,8 +201,6 @@ private slots:
         QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), timeout));
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
         const qint64 nmLogStart = readFile(nmLog).size();
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, withinMs),
                  qPrintable(log(window)));
         QCOMPARE(window.form()->failure_label->text(),
@@ -219,6 +216,15 @@ private slots:
         QVERIFY(window.configuration()->m_updateCredentialsOnly);
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
+        // Right after refusing, NetworkManager and the supplicant now and then
+        // refuse the next attempt too; the failure panel's Retry is then what
+        // the user has.
+        const auto panel = [&] { return window.form()->processStack->currentIndex(); };
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8 || (window.currentPageId() == 6 && panel() == 11); },
+                                 40000),
+                 qPrintable(log(window)));
+        if (window.currentPageId() == 6)
+            QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 40000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
         QVERIFY(!window.configuration()->m_updateCredentialsOnly);

@@ -251,8 +251,8 @@ private slots:
         QFile::remove(ended);
         QFile file(bin + QStringLiteral("/xdg-open"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 100 ]; do /bin/sleep 0.1; i=$((i+1)); "
-                                  "done\n: > '%2'\n")
+        file.write(QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 100 ]; do\n"
+                                  "/bin/sleep 0.1; i=$((i+1)); done\n: > '%2'\n")
                        .arg(release, ended)
                        .toUtf8());
         file.close();

@@ -330,7 +330,9 @@ private slots:
             NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
                                QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
                                QStringLiteral("refused"));
-        const auto activations = [] { return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size(); };
+        const auto activations = [] {
+            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
+        };
         window.goTo(6);
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
@@ -349,8 +351,8 @@ private slots:
         QCOMPARE(activations(), attempts);
         const QStringList lines = window.logger()->getLines();
         const int failures = refusals;
-        QCOMPARE(lines.filter(QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection")).size(),
-                 failures);
+        const QString refused = QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection");
+        QCOMPARE(lines.filter(refused).size(), failures);
         QCOMPARE(lines.filter(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network "
                                              "to use."))
                      .size(),

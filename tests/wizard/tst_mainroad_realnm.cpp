@@ -220,8 +220,8 @@ private slots:
         // refuse the next attempt too; the failure panel's Retry is then what
         // the user has.
         const auto panel = [&] { return window.form()->processStack->currentIndex(); };
-        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8 || (window.currentPageId() == 6 && panel() == 11); },
-                                 40000),
+        const auto failedAgain = [&] { return window.currentPageId() == 6 && panel() == 11; };
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8 || failedAgain(); }, 40000),
                  qPrintable(log(window)));
         if (window.currentPageId() == 6)
             QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);

@@ -34,9 +34,9 @@ const QByteArray Document =
 // An announcement of a connection by one of the older settings services.
 void announce(const QString &service, const QString &connectionPath)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManagerSettings"),
-                                                          QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                          QStringLiteral("EmitSignal"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManagerSettings"),
+                                       QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
     const QVariant path = QVariant::fromValue(QDBusObjectPath(connectionPath));
     message.setArguments({QStringLiteral("org.freedesktop.NetworkManagerSettings"), QStringLiteral("NewConnection"),
                           QStringLiteral("o"), QVariant::fromValue(QVariantList{path})});

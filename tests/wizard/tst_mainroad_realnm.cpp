@@ -189,7 +189,9 @@ private slots:
         QTest::addColumn<QByteArray>("timeout");
         QTest::addColumn<int>("withinMs");
         QTest::newRow("NetworkManager decides first") << QByteArray("20") << 35000;
-        QTest::newRow("the stage time-out decides first") << QByteArray("4") << 12000;
+        // Longer than the supplicant's own pause after a refusal (10 s), so
+        // that the attempt after new credentials is not cut short by it.
+        QTest::newRow("the stage time-out decides first") << QByteArray("8") << 16000;
     }
 
     void wrongPasswordThenChangeCredentials()

@@ -55,35 +55,6 @@ QString quotedCommand(const QString &program, const QString &url)
     return program + " \"" + url + "\"";
 }
 
-// Runs the program with the URL as its one argument and waits for it to end.
-int runAndWait(const QString &program, const QString &url)
-{
-    QProcess process;
-    process.start(program, {url});
-    if (!process.waitForStarted(-1))
-        return NotStartedStatus;
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
-}
-
-QString xdgOpenExplanation(int status)
-{
-    switch (status) {
-    case 1:
-        return QStringLiteral("Error 1 = Error in command line syntax.");
-    case 2:
-        return QStringLiteral("Error 2 = One of the files passed to the command line did not exist.");
-    case 3:
-        return QStringLiteral("Error 3 = A required tool could not be found.");
-    case 4:
-        return QStringLiteral("Error 4 = The action failed.");
-    default:
-        return QStringLiteral("Unknown failure code.  Does xdg-open exist!?");
-    }
-}
-
 } // namespace
 
 SystemUtils::SystemUtils(const Paths &paths)
@@ -169,16 +140,17 @@ bool SystemUtils::isKeyringValid(Logger *logger) const
     return false;
 }
 
+// Neither opener is waited for: outside the big desktops xdg-open runs until
+// the browser it started is closed, and the window must answer meanwhile. So
+// only an opener that cannot be started at all makes way for the next.
 bool SystemUtils::openUrl(Logger *logger, const QString &url) const
 {
     logger->log("Attempting to open the URL using xdg-open : " + quotedCommand("xdg-open", url));
-    const int status = runAndWait(QStringLiteral("xdg-open"), url);
-    if (status == 0)
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {url}))
         return true;
-    logger->log("Couldn't start with xdg-open.  Error code : " + QString::number(status));
-    logger->log(xdgOpenExplanation(status));
+    logger->log("Couldn't start with xdg-open.  Error code : " + QString::number(NotStartedStatus));
+    logger->log(QStringLiteral("Unknown failure code.  Does xdg-open exist!?"));
 
-    // Firefox is started, not waited for: it runs until the user closes it.
     logger->log("Attempting to open the URL using firefox : " + quotedCommand("firefox", url));
     if (QProcess::startDetached(QStringLiteral("firefox"), {url}))
         return true;

@@ -49,8 +49,8 @@ public:
     // "keyring" and that belongs to the user named by $USER.
     bool isKeyringValid(Logger *logger) const;
 
-    // Opens the URL with xdg-open, falling back to starting Firefox. True when
-    // either succeeded.
+    // Opens the URL with xdg-open, falling back to Firefox when xdg-open
+    // cannot be started; neither is waited for. True when either started.
     bool openUrl(Logger *logger, const QString &url) const;
 
     // True when the content of the configuration file at the path matches the

@@ -446,6 +446,7 @@ void NetworkManager::watchDevice(const QString &devicePath)
     }
     m_watchedDevice = new NMDevice(NmService, devicePath, QDBusConnection::systemBus(), nullptr);
     connect(m_watchedDevice, &NMDevice::StateChanged, this, &NetworkManager::stateChange);
+    connect(m_watchedDevice, &NMDevice::StateChanged, this, &NetworkManager::deviceStateChange);
 }
 
 void NetworkManager::stopWatchingDevice()
@@ -455,7 +456,7 @@ void NetworkManager::stopWatchingDevice()
                            "watching one to begin with!"));
         return;
     }
-    disconnect(m_watchedDevice, &NMDevice::StateChanged, this, &NetworkManager::stateChange);
+    disconnect(m_watchedDevice, nullptr, this, nullptr);
     delete m_watchedDevice;
     m_watchedDevice = nullptr;
 }

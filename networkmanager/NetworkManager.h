@@ -52,7 +52,8 @@ public:
     // The device object paths in NetworkManager's order, owned by the caller;
     // null when NetworkManager did not answer with a list.
     QStringList *getDevices();
-    // Forwards the device's state changes as stateChange(new_state).
+    // Forwards the device's state changes as stateChange(new_state) and, with
+    // the old state and NetworkManager's reason, as deviceStateChange.
     void watchDevice(const QString &devicePath);
     void stopWatchingDevice();
     // The first IPv4 address of the device's interface, host byte order; 0 for none.
@@ -74,6 +75,7 @@ public:
 
 signals:
     void stateChange(uint new_state);
+    void deviceStateChange(uint newState, uint oldState, uint reason);
 
 private:
     void log(const QString &text) const;

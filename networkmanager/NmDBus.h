@@ -64,6 +64,22 @@ constexpr uint DeviceConfig = 50;
 constexpr uint DeviceNeedAuth = 60;
 constexpr uint DeviceIpConfig = 70;
 constexpr uint DeviceActivated = 100;
+constexpr uint DeviceFailed = 120;
+
+// Why a device changed state, as its StateChanged signal says.
+constexpr uint ReasonNone = 0;
+constexpr uint ReasonNoSecrets = 7;
+constexpr uint ReasonSupplicantDisconnect = 8;
+constexpr uint ReasonSupplicantConfigFailed = 9;
+constexpr uint ReasonSupplicantFailed = 10;
+constexpr uint ReasonSupplicantTimeout = 11;
+
+// The reasons that put the blame on the credentials: NetworkManager ran out
+// of secrets to offer, or the supplicant gave up on the authentication.
+inline bool isCredentialsReason(uint reason)
+{
+    return reason >= ReasonNoSecrets && reason <= ReasonSupplicantTimeout;
+}
 } // namespace Newer
 
 // Whether the manager's state() answer means asleep, in either numbering.

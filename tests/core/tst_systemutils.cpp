@@ -204,24 +204,16 @@ private slots:
         const QString url = QStringLiteral("https://portal.example/x?a=1&b=2");
         const QString tryXdg = "Attempting to open the URL using xdg-open : xdg-open \"" + url + "\"";
         const QString tryFirefox = "Attempting to open the URL using firefox : firefox \"" + url + "\"";
-        const auto failed = [](int status) {
-            return "Couldn't start with xdg-open.  Error code : " + QString::number(status);
-        };
+        const QStringList noXdg{tryXdg, "Couldn't start with xdg-open.  Error code : 127",
+                                "Unknown failure code.  Does xdg-open exist!?", tryFirefox};
         QTest::newRow("xdg-open succeeds") << 0 << true << true << QStringList{tryXdg};
-        QTest::newRow("xdg-open status 3, firefox starts")
-            << 3 << true << true
-            << QStringList{tryXdg, failed(3), "Error 3 = A required tool could not be found.", tryFirefox};
-        QTest::newRow("xdg-open status 1") << 1 << true << true
-                                           << QStringList{tryXdg, failed(1), "Error 1 = Error in command line syntax.", tryFirefox};
-        QTest::newRow("xdg-open status 2")
-            << 2 << true << true
-            << QStringList{tryXdg, failed(2), "Error 2 = One of the files passed to the command line did not exist.", tryFirefox};
-        QTest::newRow("xdg-open status 4") << 4 << true << true
-                                           << QStringList{tryXdg, failed(4), "Error 4 = The action failed.", tryFirefox};
+        // Its status is never waited for, so Firefox is not tried.
+        QTest::newRow("xdg-open starts, then fails") << 3 << true << true << QStringList{tryXdg};
+        QTest::newRow("no xdg-open, firefox starts") << -1 << true << true << noXdg;
         QTest::newRow("no browser at all")
             << -1 << false << false
-            << QStringList{tryXdg, failed(127), "Unknown failure code.  Does xdg-open exist!?", tryFirefox,
-                           "Unable to start the web page with firefox.  There isn't much more we can do.  (Error 127)"};
+            << (noXdg + QStringList{"Unable to start the web page with firefox.  There isn't much more we can do.  "
+                                    "(Error 127)"});
     }
     void openUrl()
     {
@@ -240,11 +232,38 @@ private slots:
         QCOMPARE(SystemUtils().openUrl(&logger, url), result);
         QTEST(linesAfterVersion(logger), "log");
         if (xdgStatus >= 0)
-            QCOMPARE(recorded(bin, QStringLiteral("xdg-open")), "1|" + url.toUtf8());
-        if (firefox && xdgStatus != 0)
+            QTRY_COMPARE(recorded(bin, QStringLiteral("xdg-open")), "1|" + url.toUtf8());
+        if (firefox && xdgStatus < 0) {
             QTRY_COMPARE(recorded(bin, QStringLiteral("firefox")), "1|" + url.toUtf8());
-        else
+        } else {
+            QTest::qWait(200);
             QCOMPARE(recorded(bin, QStringLiteral("firefox")), QByteArray());
+        }
+    }
+
+    // An opener that runs until its browser is closed does not hold the caller.
+    void openUrlDoesNotWaitForTheOpener()
+    {
+        const QString bin = freshDir(QStringLiteral("bin"));
+        const QString release = path(QStringLiteral("release"));
+        const QString ended = path(QStringLiteral("ended"));
+        QFile::remove(release);
+        QFile::remove(ended);
+        QFile file(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 100 ]; do\n"
+                                  "/bin/sleep 0.1; i=$((i+1)); done\n: > '%2'\n")
+                       .arg(release, ended)
+                       .toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(bin));
+
+        Logger logger(path(QStringLiteral("log")));
+        QVERIFY(SystemUtils().openUrl(&logger, QStringLiteral("http://portal.example/")));
+        QVERIFY(!QFile::exists(ended));
+        QFile(release).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(QFile::exists(ended));
     }
 
     // Shell syntax in a URL reaches the browser unchanged as one argument.
@@ -258,7 +277,8 @@ private slots:
 
         Logger logger(path(QStringLiteral("log")));
         QVERIFY(SystemUtils().openUrl(&logger, url));
-        QCOMPARE(recorded(bin, QStringLiteral("xdg-open")), "1|" + url.toUtf8());
+        QTRY_COMPARE(recorded(bin, QStringLiteral("xdg-open")), "1|" + url.toUtf8());
+        QTest::qWait(100);
         QVERIFY(!QFile::exists(marker));
     }
 };

@@ -268,18 +268,28 @@ void TestNetworkManager::watchForwardsNewState()
     const QString device = NmDouble::addEthernetDevice("watch0", "watch0", 30);
     NetworkManager networkManager(m_logger.get());
     QSignalSpy spy(&networkManager, &NetworkManager::stateChange);
+    QSignalSpy withReason(&networkManager, &NetworkManager::deviceStateChange);
     networkManager.watchDevice(device);
 
-    // Numbers of either generation pass unchanged, one signal per change.
+    // Numbers of either generation pass unchanged, one signal per change; the
+    // second signal carries the old state and NetworkManager's reason.
+    uint old = 30;
     for (uint state : {40u, 7u, 100u}) {
         NmDouble::setDeviceState(device, state, 42);
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.takeFirst().at(0).toUInt(), state);
+        QCOMPARE(withReason.count(), 1);
+        const QList<QVariant> arguments = withReason.takeFirst();
+        QCOMPARE(arguments.at(0).toUInt(), state);
+        QCOMPARE(arguments.at(1).toUInt(), old);
+        QCOMPARE(arguments.at(2).toUInt(), 42u);
+        old = state;
     }
     networkManager.stopWatchingDevice();
     NmDouble::setDeviceState(device, 30);
     QVERIFY(!spy.wait(300));
+    QCOMPARE(withReason.count(), 0);
 }
 
 void TestNetworkManager::watchTwiceAndStopTwice()

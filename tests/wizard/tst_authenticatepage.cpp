@@ -83,6 +83,7 @@ class TestAuthenticatePage : public QObject
     {
         NmDouble::setDeviceState(device, 50);
         NmDouble::setDeviceState(device, 70);
+        NmDouble::setDeviceState(device, 100);
     }
 
 private slots:
@@ -280,7 +281,7 @@ private slots:
 
     // No state change comes (NetworkManager went away, or the device never
     // gets there): the first stage's time-out shows the failure panel. With
-    // "334" at 0 it expires as soon as the event loop runs.
+    // "334" at 1 it expires after a second and a half.
     void stageTimeOut_data()
     {
         QTest::addColumn<QString>("interfaceType");
@@ -303,7 +304,7 @@ private slots:
         QFETCH(bool, changeCredentials);
 
         Network network;
-        network.options = "<option id=\"334\">0</option><option id=\"410\">${USER_NAME} was refused.</option>";
+        network.options = "<option id=\"334\">1</option><option id=\"410\">${USER_NAME} was refused.</option>";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
         addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
@@ -322,6 +323,130 @@ private slots:
 
         QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
         QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
+    }
+
+    // NetworkManager refuses the credentials, or never gets past configuring
+    // the device: the authentication failure, with the credentials still
+    // changeable, the Authenticate step not ticked and no second activation.
+    // A failure after IP configuration began is the address stage's.
+    void refusedCredentials_data()
+    {
+        QTest::addColumn<QString>("interfaceType");
+        QTest::addColumn<QList<uint>>("states"); // state, reason, state, reason, ...
+        QTest::addColumn<QByteArray>("timeout"); // option "334"
+        QTest::addColumn<bool>("authentication"); // else the address stage's failure
+
+        QTest::newRow("Wi-Fi: the supplicant gives up at once")
+            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 50, 0, 120, 7} << QByteArray("-3") << true;
+        QTest::newRow("wired: failed before IP configuration, any reason")
+            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0, 120, 1} << QByteArray() << true;
+        QTest::newRow("wired: secrets refused after IP configuration began")
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 7} << QByteArray() << true;
+        QTest::newRow("wired: still configuring when the stage time-out fires")
+            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0} << QByteArray("2") << true;
+        QTest::newRow("wired: no address after IP configuration")
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << false;
+    }
+
+    void refusedCredentials()
+    {
+        QFETCH(QString, interfaceType);
+        QFETCH(QList<uint>, states);
+        QFETCH(QByteArray, timeout);
+        QFETCH(bool, authentication);
+
+        Network network;
+        network.options = "<option id=\"410\">${USER_NAME} was refused.</option>";
+        if (!timeout.isEmpty())
+            network.options += "<option id=\"334\">" + timeout + "</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        window.configuration()->m_ipRetryCount = 0;
+        NmDouble::clearCalls(Service::Manager);
+        window.goTo(6);
+        for (int i = 0; i + 1 < states.size(); i += 2)
+            NmDouble::setDeviceState(device, states[i], states[i + 1]);
+
+        if (!authentication) {
+            // One reconnect through a new page, as after the address time-out.
+            QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+            QCOMPARE(window.configuration()->m_ipRetryCount, 1);
+            return;
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000),
+                 qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
+        QCOMPARE(window.form()->failure_label->text(), QStringLiteral("alice was refused."));
+        QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
+        QVERIFY(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage));
+        QCOMPARE(window.form()->authenticate_icon->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/images/images/ApplicationTabArrow.gif")).toImage());
+        QVERIFY(window.form()->validate_connection_icon->pixmap().isNull());
+        QTest::qWait(300);
+        QCOMPARE(NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size(), 1);
+        QCOMPARE(window.pagesAfterStart(), QList<int>{6});
+
+        emit window.form()->change_upw_link->linkActivated(QString());
+        QCOMPARE(window.currentPageId(), 4);
+        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+    }
+
+    // NetworkManager refuses the activation request: it is sent again a
+    // second apart, the connection looked up by uuid after every fifth
+    // refusal, while the window goes on answering. After 31 refusals the
+    // page waits for the stage as if the request had been accepted.
+    void refusedActivation_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("10 refusals, then accepted") << 10 << 11;
+        QTest::newRow("refused for good") << 31 << 31;
+    }
+
+    void refusedActivation()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, attempts);
+
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
+        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        NmDouble::clearCalls(Service::Manager);
+        for (int i = 0; i < refusals; ++i)
+            NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
+                               QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
+                               QStringLiteral("refused"));
+        const auto activations = [] {
+            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
+        };
+        window.goTo(6);
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Attempting the 802.1X authentication..."));
+
+        // While the refusals go on, queued calls run.
+        for (int round = 0; round < 3; ++round) {
+            bool ran = false;
+            QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+            QVERIFY(activations() < attempts);
+            QTest::qWait(1000);
+        }
+
+        QVERIFY(QTest::qWaitFor([&] { return activations() == attempts; }, attempts * 1000 + 5000));
+        QTest::qWait(1500);
+        QCOMPARE(activations(), attempts);
+        const QStringList lines = window.logger()->getLines();
+        const int failures = refusals;
+        const QString refused = QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection");
+        QCOMPARE(lines.filter(refused).size(), failures);
+        QCOMPARE(lines.filter(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network "
+                                             "to use."))
+                     .size(),
+                 failures / 5);
+        QCOMPARE(NmDouble::calls(Service::Manager, QStringLiteral("GetConnectionByUuid")).size(), failures / 5);
+        QCOMPARE(lines.filter(QStringLiteral("Request to start connection was a success.")).size(),
+                 refusals < attempts ? 1 : 0);
+        QCOMPARE(window.currentPageId(), 6);
     }
 
     // No address: the first time-out of the address stage reconnects through

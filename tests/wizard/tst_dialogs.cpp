@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(url->text(), QStringLiteral("<a href=\".\">https://help.example.edu</a>"));
 
         clickLink(url);
-        QCOMPARE(readFile(record), QByteArray("https://help.example.edu|"));
+        QTRY_COMPARE(readFile(record), QByteArray("https://help.example.edu|"));
         QVERIFY(!config.logger.getLines().contains(QStringLiteral("Unable to launch browser!")));
     }
 
@@ -156,7 +156,6 @@ private slots:
         QVERIFY(config.ok);
         config.document.setContactUrl(QStringLiteral("http://help.test/?a=1&b=<2>"));
         StandInCommands commands;
-        commands.addPrinting(QStringLiteral("xdg-open"), QByteArray(), 3);
         commands.hideSystemCommands();
 
         Helpdesk helpdesk(nullptr, &config.document, &config.logger);

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(waitForLeaving(window));
         // Completion 3 closes the wizard after opening the end point.
         QVERIFY(!window.isVisible());
-        QCOMPARE(readFile(m_dir.filePath("opened")), QByteArray("http://portal.test/welcome\n"));
+        QTRY_COMPARE(readFile(m_dir.filePath("opened")), QByteArray("http://portal.test/welcome\n"));
     }
 
     // Where a pass with nothing wrong leads: migration, the completion

@@ -16,6 +16,7 @@
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -75,6 +76,25 @@ class TestMainRoadRealNm : public QObject
     QString logPath() { return m_dir.filePath(QStringLiteral("road%1.log").arg(m_runs + 1)); }
 
     static QString log(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
+
+    // Waits for the page and panel. After any failed authentication (also
+    // NetworkManager's own first attempt of a new connection) the supplicant
+    // holds the port for its 802.1X held period (60 s); an attempt meanwhile
+    // stalls until NetworkManager gives up and the page shows the
+    // authentication failure. Retry is then what the user has.
+    static bool waitRetryingAuthentication(RoadWindow &window, int pageId, int panel, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            const int shown = window.form()->processStack->currentIndex();
+            if (window.currentPageId() == pageId && (panel < 0 || shown == panel))
+                return true;
+            if (window.currentPageId() == 6 && shown == 11)
+                QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
+            QTest::qWait(100);
+        }
+        return false;
+    }
 
     // Status messages the enrollment server received with that status, read
     // from the posted form field.
@@ -155,8 +175,7 @@ private slots:
         const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1/other.html", env("BH_REALNM_EAP_PASSWORD")));
-        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
-                 qPrintable(log(window)));
+        QVERIFY2(waitRetryingAuthentication(window, 6, 12, 100000), qPrintable(log(window)));
         QCOMPARE(window.form()->connectivity_check_failed->text(),
                  QStringLiteral("The campus network could not be reached."));
         QTest::qWait(500);
@@ -170,8 +189,7 @@ private slots:
         const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1:81/connected.html", env("BH_REALNM_EAP_PASSWORD")));
-        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 12; }, 40000),
-                 qPrintable(log(window)));
+        QVERIFY2(waitRetryingAuthentication(window, 6, 12, 100000), qPrintable(log(window)));
         QVERIFY(QTest::qWaitFor([&] { return statusUploads(99100) > uploads; }, 10000));
         QTest::mouseClick(window.form()->skip_button, Qt::LeftButton);
         QCOMPARE(window.currentPageId(), 8);
@@ -179,27 +197,48 @@ private slots:
                  QStringLiteral("You are connected, but connection validation checks failed."));
     }
 
-    // The authenticator refuses the password; NetworkManager's state 50 moves
-    // the page to the address stage, which gets no address: one reconnect,
-    // then the failure panel. Change Credentials, the right password and a
-    // credentials-only pass connect.
+    // The authenticator refuses the password: the authentication failure,
+    // reported when NetworkManager gives up on the secrets or when the stage
+    // time-out from option "334" runs out, whichever comes first, and the
+    // connection activated only once meanwhile. Change Credentials, the right
+    // password and a credentials-only pass connect.
+    void wrongPasswordThenChangeCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("timeout");
+        QTest::addColumn<int>("withinMs");
+        QTest::addColumn<bool>("thenConnect");
+        QTest::newRow("NetworkManager decides first") << QByteArray("20") << 35000 << true;
+        QTest::newRow("the stage time-out decides first") << QByteArray("4") << 12000 << false;
+    }
+
     void wrongPasswordThenChangeCredentials()
     {
+        QFETCH(QByteArray, timeout);
+        QFETCH(int, withinMs);
+        QFETCH(bool, thenConnect);
+        const QString nmLog = env("BH_REALNM_NM_LOG");
         RoadWindow window(logPath());
-        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), "5"));
-        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, 60000),
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), timeout));
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
+        const qint64 nmLogStart = readFile(nmLog).size();
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, withinMs),
                  qPrintable(log(window)));
         QCOMPARE(window.form()->failure_label->text(),
-                 QStringLiteral("Your computer did not receive a network address."));
-        QCOMPARE(window.configuration()->m_ipRetryCount, 1);
+                 QStringLiteral("Authentication failed.  Please check your user name and password."));
+        QCOMPARE(window.configuration()->m_ipRetryCount, 0);
+        QCOMPARE(window.pagesAfterStart().count(6), 1);
         QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).contains("CTRL-EVENT-EAP-FAILURE"));
+        const QByteArray meanwhile = readFile(nmLog).mid(nmLogStart);
+        QVERIFY2(meanwhile.count("Activation: starting connection") <= 1, meanwhile.constData());
+        if (!thenConnect)
+            return;
 
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->m_updateCredentialsOnly);
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
-        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 40000), qPrintable(log(window)));
+        QVERIFY2(waitRetryingAuthentication(window, 8, -1, 100000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
         QVERIFY(!window.configuration()->m_updateCredentialsOnly);
     }

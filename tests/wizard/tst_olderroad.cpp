@@ -10,6 +10,9 @@
 #include "support/NmDouble.h"
 #include "wizard/MainWindowForm.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +30,18 @@ const QByteArray Document =
     "<additional_value>PEAP</additional_value></setting>"
     "</section></sections></profile></profiles></network_item></network_items></network></content>"
     "<checksum>0</checksum></contents>";
+
+// An announcement of a connection by one of the older settings services.
+void announce(const QString &service, const QString &connectionPath)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManagerSettings"),
+                                       QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+    const QVariant path = QVariant::fromValue(QDBusObjectPath(connectionPath));
+    message.setArguments({QStringLiteral("org.freedesktop.NetworkManagerSettings"), QStringLiteral("NewConnection"),
+                          QStringLiteral("o"), QVariant::fromValue(QVariantList{path})});
+    QDBusConnection::systemBus().call(message);
+}
 
 } // namespace
 
@@ -52,13 +67,19 @@ private slots:
         window.configuration()->setDevicePath(device);
 
         window.goTo(5);
-        // The worker waits for the announcement, then looks the lists through itself.
+        // The connection goes into GConf, so the user settings service announces
+        // it; what the system settings service adds meanwhile is not it.
+        announce(QStringLiteral("org.freedesktop.NetworkManagerSystemSettings"),
+                 QStringLiteral("/org/freedesktop/NetworkManagerSettings/99"));
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() != 5; }, 40000),
                  qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
         QCOMPARE(window.currentPageId(), 6);
 
         Configuration *session = window.configuration();
         const QString connection = session->getNewConnectionPath();
+        const QStringList lines = window.logger()->getLines();
+        QVERIFY(lines.contains(QStringLiteral("New connection can be found at object : ") + connection));
+        QVERIFY(lines.filter(QStringLiteral("Doing a manual search for the connection.")).isEmpty());
         QVERIFY(connection.startsWith(QStringLiteral("/org/freedesktop/NetworkManagerSettings/")));
         const NmDouble::SettingsMap saved = NmDouble::savedSettings(Service::UserSettings, connection);
         QCOMPARE(saved["connection"].value("uuid").toString(), session->m_connectionUuid);

@@ -21,6 +21,7 @@
 #include "wizard/pages/NetworkCompletion.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -38,6 +39,7 @@ constexpr int PollMs = 1000;
 // connection looked up again by uuid after every fifth failure.
 constexpr int MaxActivationFailures = 30;
 constexpr int RefindEvery = 5;
+constexpr int AttemptPauseMs = 1000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -48,35 +50,23 @@ const char CurrentFrameStyle[] =
 const char CheckImage[] = ":/images/images/ApplicationTabCheck.gif";
 const char ArrowImage[] = ":/images/images/ApplicationTabArrow.gif";
 
-bool isAssociatedState(uint state)
-{
-    return state == 6 || state == 40;
-}
-
-bool isConfiguringState(uint state)
-{
-    return state == 7 || state == 50 || state == 60 || state == 70;
-}
-
-bool isConnectedState(uint state)
-{
-    return state == 8 || state == 70;
-}
-
 } // namespace
 
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                    XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(Id, ui, logger, config, parser, networkManager)
+    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()))
     , m_requestDeadlineMs(requestDeadlineMs)
 {
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
+    m_attemptPause.setSingleShot(true);
+    connect(&m_attemptPause, &QTimer::timeout, this, &AuthenticatePage::activationPauseOver);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
 
     if (m_networkManager) {
         m_networkManager->watchDevice(m_config->getDevicePath());
-        connect(m_networkManager, &NetworkManager::stateChange, this, &AuthenticatePage::stateChanged);
+        connect(m_networkManager, &NetworkManager::deviceStateChange, this, &AuthenticatePage::stateChanged);
     }
     connect(m_ui->retrylabel, &QLabel::linkActivated, this, &AuthenticatePage::retryClicked);
     connect(m_ui->failed_retry_button, &QPushButton::clicked, this, &AuthenticatePage::retryClicked);
@@ -102,9 +92,10 @@ AuthenticatePage::~AuthenticatePage()
     disconnect(m_ui->skip_button, nullptr, this, nullptr);
     disconnect(m_ui->validate_retry_button, nullptr, this, nullptr);
     cancelTimeout();
+    stopActivationAttempts();
     if (m_networkManager) {
         m_networkManager->stopWatchingDevice();
-        disconnect(m_networkManager, &NetworkManager::stateChange, this, &AuthenticatePage::stateChanged);
+        disconnect(m_networkManager, &NetworkManager::deviceStateChange, this, &AuthenticatePage::stateChanged);
     }
     releaseUpload();
     if (m_validationRequest)
@@ -116,15 +107,8 @@ AuthenticatePage::~AuthenticatePage()
 void AuthenticatePage::activate(bool)
 {
     issueConnect();
-    const QString configured = m_parser->getOptionValue(QStringLiteral("334"));
-    if (!configured.isEmpty()) {
-        bool ok = false;
-        const int seconds = configured.toInt(&ok, 10);
-        if (ok) {
-            m_timeoutConfigured = true;
-            m_timeoutSeconds = seconds;
-        }
-    }
+    m_timeoutConfigured =
+        ActivationStages::readTimeoutOption(m_parser->getOptionValue(QStringLiteral("334")), &m_timeoutSeconds);
     armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
 }
 
@@ -183,10 +167,12 @@ void AuthenticatePage::issueConnect()
         NMManager manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
         manager.ActivateConnection(NmDBus::UserSettingsService, QDBusObjectPath(m_config->getNewConnectionPath()),
                                    QDBusObjectPath(m_config->getDevicePath()), QDBusObjectPath(QStringLiteral("/")));
-    } else if (!activateOnNewerGeneration()) {
+    } else if (!startNewerGenerationAttempts()) {
         return;
     }
 
+    // The stage does not wait for the request's answer: a request that keeps
+    // failing ends as if it had been accepted, and the stage time-out decides.
     if (m_config->getInterfaceType() == QLatin1String("1")) {
         m_phase = Authenticating;
         m_ui->authentication_status->setText(QStringLiteral("Attempting the 802.1X authentication..."));
@@ -197,9 +183,7 @@ void AuthenticatePage::issueConnect()
 }
 
 // False when there is no connection to activate (the failure panel shows).
-// A request that keeps failing ends as if it had been accepted: the stage
-// time-out decides.
-bool AuthenticatePage::activateOnNewerGeneration()
+bool AuthenticatePage::startNewerGenerationAttempts()
 {
     if (m_config->getNewConnectionPath().isEmpty()) {
         log(QStringLiteral("No valid connection object!  Attempt will fail."));
@@ -209,31 +193,60 @@ bool AuthenticatePage::activateOnNewerGeneration()
         m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
         return false;
     }
-
-    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
-    for (int failures = 0; failures <= MaxActivationFailures;) {
-        const QString connection = m_config->getNewConnectionPath();
-        const QString device = m_config->getDevicePath();
-        log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
-        log(QStringLiteral("Using device : ") + device);
-        const QDBusMessage reply = manager.call(QStringLiteral("ActivateConnection"),
-                                                QVariant::fromValue(QDBusObjectPath(connection)),
-                                                QVariant::fromValue(QDBusObjectPath(device)),
-                                                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
-        if (reply.type() != QDBusMessage::ErrorMessage) {
-            log(QStringLiteral("Request to start connection was a success."));
-            return true;
-        }
-        log(QStringLiteral("Error : ") + reply.errorMessage() + QStringLiteral("   Name : ") + reply.errorName());
-        SystemUtils().ensureNmApplet(m_logger);
-        QThread::sleep(1);
-        ++failures;
-        if (failures % RefindEvery == 0) {
-            log(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network to use."));
-            manualRefindConfig();
-        }
-    }
+    stopActivationAttempts();
+    m_activationFailures = 0;
+    sendActivationRequest();
     return true;
+}
+
+// Both paths are read again for every attempt: a look-up by uuid may have
+// found the connection under a new path.
+void AuthenticatePage::sendActivationRequest()
+{
+    const QString connection = m_config->getNewConnectionPath();
+    const QString device = m_config->getDevicePath();
+    log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
+    log(QStringLiteral("Using device : ") + device);
+    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
+    const QDBusPendingCall call = manager.asyncCall(QStringLiteral("ActivateConnection"),
+                                                    QVariant::fromValue(QDBusObjectPath(connection)),
+                                                    QVariant::fromValue(QDBusObjectPath(device)),
+                                                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
+    m_activationAnswer = new QDBusPendingCallWatcher(call, this);
+    connect(m_activationAnswer, &QDBusPendingCallWatcher::finished, this, &AuthenticatePage::activationAnswered);
+}
+
+void AuthenticatePage::activationAnswered(QDBusPendingCallWatcher *answer)
+{
+    answer->deleteLater();
+    m_activationAnswer = nullptr;
+    if (!answer->isError()) {
+        log(QStringLiteral("Request to start connection was a success."));
+        return;
+    }
+    log(QStringLiteral("Error : ") + answer->error().message() + QStringLiteral("   Name : ")
+        + answer->error().name());
+    SystemUtils().ensureNmApplet(m_logger);
+    m_attemptPause.start(AttemptPauseMs);
+}
+
+void AuthenticatePage::activationPauseOver()
+{
+    ++m_activationFailures;
+    if (m_activationFailures % RefindEvery == 0) {
+        log(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network to use."));
+        manualRefindConfig();
+    }
+    // The attempts stop once the page has given up on the activation.
+    if (m_activationFailures <= MaxActivationFailures && m_active)
+        sendActivationRequest();
+}
+
+void AuthenticatePage::stopActivationAttempts()
+{
+    m_attemptPause.stop();
+    delete m_activationAnswer;
+    m_activationAnswer = nullptr;
 }
 
 void AuthenticatePage::manualRefindConfig()
@@ -265,7 +278,7 @@ bool AuthenticatePage::isDesiredNetwork()
     return false;
 }
 
-void AuthenticatePage::stateChanged(uint newState)
+void AuthenticatePage::stateChanged(uint newState, uint, uint reason)
 {
     if (!m_active)
         return;
@@ -279,34 +292,23 @@ void AuthenticatePage::stateChanged(uint newState)
     }
     log(QStringLiteral("State changed to : ") + stateName(newState) + QStringLiteral("  (")
         + QString::number(newState) + QStringLiteral(")"));
+    if (m_phase < Associating || m_phase > WaitingForAddress) {
+        log(QStringLiteral("Unknown current state!"));
+        return;
+    }
 
-    switch (m_phase) {
-    case Associating:
-        if (isAssociatedState(newState)) {
-            log(QStringLiteral("Moving to need_authenticate."));
-            m_ui->authentication_status->setText(QStringLiteral("Associated.  Attempting to authenticate."));
-            m_phase = Authenticating;
-        } else if (isConfiguringState(newState)) {
-            log(QStringLiteral("Moving to need_ipaddr"));
-            m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
-            enterAddressStage();
-        }
+    switch (m_stages.next(m_phase, newState, reason)) {
+    case ActivationStages::Step::Stay:
         break;
-    case Authenticating:
-        if (!isConfiguringState(newState))
-            break;
-        if (!isDesiredNetwork()) {
-            issueConnect();
-            break;
-        }
-        log(QStringLiteral("Moving to need_ipaddr"));
-        showValidateStep();
-        m_ui->connectivity_status_label->setText(QStringLiteral("Trying to get an IP address!"));
-        enterAddressStage();
+    case ActivationStages::Step::Associated:
+        log(QStringLiteral("Moving to need_authenticate."));
+        m_ui->authentication_status->setText(QStringLiteral("Associated.  Attempting to authenticate."));
+        m_phase = Authenticating;
         break;
-    case WaitingForAddress:
-        if (!isConnectedState(newState))
-            break;
+    case ActivationStages::Step::AddressStage:
+        moveToAddressStage();
+        break;
+    case ActivationStages::Step::Connected:
         if (!isDesiredNetwork()) {
             issueConnect();
             break;
@@ -314,10 +316,37 @@ void AuthenticatePage::stateChanged(uint newState)
         log(QStringLiteral("Connected!"));
         checkIpState();
         break;
-    default:
-        log(QStringLiteral("Unknown current state!"));
+    case ActivationStages::Step::AuthenticationFailed:
+        log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
+        endAttempt();
+        authenticationFailed();
+        break;
+    case ActivationStages::Step::AddressFailed:
+        log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
+        endAttempt();
+        addressTimedOut();
         break;
     }
+}
+
+// Straight from association only the panel changes; after authentication
+// the live connection must be the wanted one, and the step display follows.
+void AuthenticatePage::moveToAddressStage()
+{
+    if (m_phase == Associating) {
+        log(QStringLiteral("Moving to need_ipaddr"));
+        m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
+        enterAddressStage();
+        return;
+    }
+    if (!isDesiredNetwork()) {
+        issueConnect();
+        return;
+    }
+    log(QStringLiteral("Moving to need_ipaddr"));
+    showValidateStep();
+    m_ui->connectivity_status_label->setText(QStringLiteral("Trying to get an IP address!"));
+    enterAddressStage();
 }
 
 void AuthenticatePage::enterAddressStage()
@@ -364,13 +393,22 @@ void AuthenticatePage::checkIpState()
     });
 }
 
+// The page stops following the activation: no time-out, state change or
+// further activation request acts any more.
+void AuthenticatePage::endAttempt()
+{
+    cancelTimeout();
+    stopActivationAttempts();
+    m_active = false;
+}
+
 void AuthenticatePage::timerTimedOut()
 {
     if (!m_active)
         return;
     cancelTimeout();
     log(QStringLiteral("Timeout timer fired."));
-    m_active = false;
+    endAttempt();
 
     switch (m_phase) {
     case Associating:
@@ -378,10 +416,7 @@ void AuthenticatePage::timerTimedOut()
         showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
         break;
     case Authenticating:
-        log(QStringLiteral("Failed to authenticate."));
-        showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
-                                                              "button to try again, or 'Change Username & "
-                                                              "Password' to change your credentials.")));
+        authenticationFailed();
         break;
     case WaitingForAddress:
         addressTimedOut();
@@ -394,6 +429,17 @@ void AuthenticatePage::timerTimedOut()
                               QMessageBox::Ok);
         break;
     }
+}
+
+// The credentials may be refused after IP configuration began, when the
+// validate step already shows: the Authenticate step is the one that failed.
+void AuthenticatePage::authenticationFailed()
+{
+    log(QStringLiteral("Failed to authenticate."));
+    showAuthenticateStep();
+    showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
+                                                          "button to try again, or 'Change Username & "
+                                                          "Password' to change your credentials.")));
 }
 
 // One reconnect per configuration pass, through a new page 6.
@@ -444,6 +490,18 @@ void AuthenticatePage::resetStepFrames()
     for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
                           m_ui->validate_connectivity_frame, m_ui->connected_frame})
         frame->setStyleSheet(QString::fromLatin1(InactiveFrameStyle));
+}
+
+void AuthenticatePage::showAuthenticateStep()
+{
+    resetStepFrames();
+    m_ui->authenticate_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
+    const QPixmap check(QString::fromLatin1(CheckImage));
+    m_ui->welcome_icon->setPixmap(check);
+    m_ui->configure_icon->setPixmap(check);
+    m_ui->authenticate_icon->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
+    m_ui->validate_connection_icon->clear();
+    m_ui->connected_icon->clear();
 }
 
 void AuthenticatePage::showValidateStep()

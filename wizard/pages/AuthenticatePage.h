@@ -1,11 +1,13 @@
 #pragma once
 
+#include "wizard/pages/ActivationStages.h"
 #include "wizard/pages/PageBase.h"
 
 #include <QString>
 #include <QTimer>
 
 class Http;
+class QDBusPendingCallWatcher;
 class RemoteUpload;
 class ThreadRunScript;
 
@@ -17,9 +19,10 @@ class ThreadRunScript;
 // (Retry, Change Credentials), a failed validation the validation-failed
 // panel (Retry, Skip).
 //
-// NetworkManager's device state numbers of both generations are matched as
-// plain values: 0 to 9 are the older generation's, multiples of ten the
-// newer one's.
+// Which state change moves the page on is ActivationStages' rule, per
+// NetworkManager generation. Nothing here waits for NetworkManager longer
+// than one D-Bus round trip: the newer generation's activation request and
+// its retries run from the event loop.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT
@@ -36,7 +39,7 @@ public:
     static QString stateName(uint state);
 
 private slots:
-    void stateChanged(uint newState);
+    void stateChanged(uint newState, uint oldState, uint reason);
     void timerTimedOut();
     void pageDone();
     void changeCredentialsClicked();
@@ -45,22 +48,33 @@ private slots:
     void skipValidationClicked();
     void threadScriptDone();
     void checkIpState();
+    void activationAnswered(QDBusPendingCallWatcher *answer);
+    void activationPauseOver();
 
 private:
-    // Stages of the activation.
-    enum Phase { NoPhase = -1, Associating = 0, Authenticating = 1, WaitingForAddress = 2 };
+    using Phase = ActivationStages::Phase;
+    static constexpr Phase NoPhase = ActivationStages::NoPhase;
+    static constexpr Phase Associating = ActivationStages::Associating;
+    static constexpr Phase Authenticating = ActivationStages::Authenticating;
+    static constexpr Phase WaitingForAddress = ActivationStages::WaitingForAddress;
 
     void issueConnect();
-    bool activateOnNewerGeneration();
+    bool startNewerGenerationAttempts();
+    void sendActivationRequest();
+    void stopActivationAttempts();
     void manualRefindConfig();
     bool isDesiredNetwork();
+    void moveToAddressStage();
     void enterAddressStage();
     void armTimeout(int milliseconds);
     void cancelTimeout();
+    void endAttempt();
+    void authenticationFailed();
     void addressTimedOut();
     void showFailurePanel(const QString &text);
     bool offersCredentialChange() const;
     void resetStepFrames();
+    void showAuthenticateStep();
     void showValidateStep();
     QString expandedOption(const char *id, const QString &fallback);
 
@@ -75,6 +89,12 @@ private:
 
     int m_phase = NoPhase;
     bool m_active = false;
+    ActivationStages m_stages;
+    // The newer generation's activation attempts: a refused request is sent
+    // again after a pause, up to a fixed number of times.
+    QTimer m_attemptPause;
+    int m_activationFailures = 0;
+    QDBusPendingCallWatcher *m_activationAnswer = nullptr;
     QTimer m_timeoutTimer;
     bool m_timeoutPending = false;
     bool m_timeoutConfigured = false;

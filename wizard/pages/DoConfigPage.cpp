@@ -256,12 +256,15 @@ void DoConfigPage::startCheck()
     m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
 }
 
-// One watch at a time, so that one announcement reaches the page once.
+// One watch at a time, so that one announcement reaches the page once. On
+// the older generation the worker writes the connection through the desktop's
+// user connections, which the user settings service announces; the newer
+// generation has no such service, and the worker knows the path itself.
 void DoConfigPage::watchNewConnections()
 {
     delete m_settingsWatch;
     m_settingsWatch = new OrgFreedesktopNetworkManagerSettingsInterface(
-        NmDBus::SystemSettingsService, NmDBus::SettingsPath08, QDBusConnection::systemBus(), this);
+        NmDBus::UserSettingsService, NmDBus::SettingsPath08, QDBusConnection::systemBus(), this);
     connect(m_settingsWatch, &OrgFreedesktopNetworkManagerSettingsInterface::NewConnection, this,
             &DoConfigPage::newConnection);
 }
@@ -292,14 +295,18 @@ void DoConfigPage::showChecking()
     m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
 }
 
+// Only the announcement the worker waits for names the new connection; any
+// later one (another program saving a connection) leaves the path alone.
 void DoConfigPage::newConnection(const QDBusObjectPath &connection)
 {
+    if (!m_checkSettings || !m_awaitingNewConnection) {
+        log(QStringLiteral("Another connection was announced; the path is kept : ") + connection.path());
+        return;
+    }
     m_config->setNewConnectionPath(connection.path());
     log(QStringLiteral("New connection can be found at object : ") + connection.path());
-    if (m_checkSettings && m_awaitingNewConnection) {
-        m_awaitingNewConnection = false;
-        m_checkSettings->newConnectionAnnounced();
-    }
+    m_awaitingNewConnection = false;
+    m_checkSettings->newConnectionAnnounced();
 }
 
 void DoConfigPage::changePage(int newpage, const QString &errtext)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// Which way a device state change moves the authentication page's activation.
+// The two NetworkManager generations number their device states differently
+// and do not pass through the same stages: on the older one the device needs
+// authentication at 6 and configures its address at 7; on the newer one 802.1X
+// runs inside "config" (50), "need-auth" (60) is passed by every activation
+// while NetworkManager loads the stored secrets, and "failed" (120) says why
+// it failed.
+class ActivationStages
+{
+public:
+    // The page's stages, in the numbers its log and time-outs use.
+    enum Phase { NoPhase = -1, Associating = 0, Authenticating = 1, WaitingForAddress = 2 };
+
+    enum class Step {
+        Stay,                 // only logged
+        Associated,           // associating → authenticating
+        AddressStage,         // on to the wait for an address
+        Connected,            // the device is up: look for the address
+        AuthenticationFailed, // the credentials were refused
+        AddressFailed,        // the attempt failed after authentication
+    };
+
+    explicit ActivationStages(bool newerGeneration);
+
+    Step next(int phase, uint state, uint reason) const;
+
+    // Option "334", the stage time-out in seconds. Only a positive number
+    // small enough for every stage's timer counts; anything else leaves the
+    // default time-outs.
+    static bool readTimeoutOption(const QString &text, int *seconds);
+
+private:
+    Step nextOnOlder(int phase, uint state) const;
+    Step nextOnNewer(int phase, uint state, uint reason) const;
+
+    bool m_newer;
+};

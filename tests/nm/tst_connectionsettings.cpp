@@ -168,6 +168,7 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     settings.setKeyMgmt("wpa-eap");
     settings.setEap("tls");
     settings.setIdentity("alice");
+    settings.setPassword("alice-password");
     QVariantMap group = settings.buildNmSettings(m_configuration.get()).group("802-1x");
 
     QCOMPARE(group.value("ca-cert").userType(), int(QMetaType::QByteArray));
@@ -182,6 +183,10 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     QCOMPARE(group.value("identity").toString(), QStringLiteral("alice"));
     QCOMPARE(settings.getCaCert(), m_configuration->getNetworkSecrets().caCertificatePath);
     QCOMPARE(settings.m_clientCert, m_configuration->getNetworkSecrets().clientCertificatePath);
+    // The key's password goes out in the user's place; the user's stays in the
+    // record, and a second build sends the same.
+    QCOMPARE(settings.getPassword(), QStringLiteral("alice-password"));
+    QCOMPARE(settings.buildNmSettings(m_configuration.get()).group("802-1x"), group);
 
     // A CA path in the record is recorded in the session state for later passes.
     ConnectionSettings other;

@@ -16,14 +16,20 @@ class XMLConfigParser;
 // the credentials, what the settings engine found and did, and the identifiers
 // of the run. One instance lives for the whole process.
 //
-// Shared between threads, and guarded by m_mutex: every field that the
-// loading thread or the settings worker writes or reads while the GUI may be
-// at work (the indexes, the device, the credentials, the credential-update
-// flag, what the worker found and wrote, and the network's secrets). They are
-// reached only through the accessors below. The release fields and the
-// computer name are guarded by m_releaseMutex, since any thread may fill them
-// on first need. The public fields are the GUI thread's alone; the hardware
-// description is set once, before any worker starts.
+// Shared between threads, guarded by m_mutex and reached only through the
+// accessors:
+//  - written by the loading thread: the network and profile indexes, the
+//    device path and the interface type;
+//  - written by the settings worker: the SSID, whether the connection carries
+//    a pre-shared key, its uuid, the keyring flag, the new connection's path
+//    (also written by the configuration page's hand-shake), the user name
+//    (enrollment may replace it) and the network's secrets;
+//  - written by the GUI and read by the settings worker: the password and the
+//    credential-update flag.
+// The release fields and the computer name are guarded by m_releaseMutex: any
+// thread may fill them on first need. Not shared: the show-hidden flag and the
+// public fields belong to the GUI thread; the hardware description is set
+// once, before any worker starts.
 class Configuration : public QObject
 {
     Q_OBJECT

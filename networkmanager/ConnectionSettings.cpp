@@ -124,24 +124,29 @@ QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
     if (!m_anonymousIdentity.isEmpty())
         group.insert(QStringLiteral("anonymous-identity"), m_anonymousIdentity);
 
-    // The trusted root may have been installed by an earlier pass of this run,
-    // which left its path in the session state.
-    if (m_caCert.isEmpty() && configuration)
-        m_caCert = configuration->m_caCertificatePath;
+    // An earlier pass of this run, for this same network, may have installed
+    // the trusted root or enrolled the client certificate; the session state
+    // keeps them only for as long as that network stays chosen. The enrolled
+    // key's password is sent in place of the user's, which the record keeps.
+    const Configuration::NetworkSecrets secrets =
+        configuration ? configuration->getNetworkSecrets() : Configuration::NetworkSecrets();
+    if (m_caCert.isEmpty())
+        m_caCert = secrets.caCertificatePath;
     if (m_caCert.isEmpty()) {
         group.insert(QStringLiteral("system-ca-certs"), false);
     } else {
         group.insert(QStringLiteral("ca-cert"), toCertificatePath(m_caCert));
         if (configuration)
-            configuration->m_caCertificatePath = m_caCert;
+            configuration->setCaCertificatePath(m_caCert);
     }
 
-    // Likewise the enrolled client certificate, its key and the key's password.
-    if (m_clientCert.isEmpty() && configuration && !configuration->m_clientCertificatePath.isEmpty()) {
-        m_clientCert = configuration->m_clientCertificatePath;
-        m_privateKey = configuration->m_privateKeyPath;
-        m_password = configuration->m_privateKeyPassword;
+    if (m_clientCert.isEmpty() && !secrets.clientCertificatePath.isEmpty()) {
+        m_clientCert = secrets.clientCertificatePath;
+        m_privateKey = secrets.privateKeyPath;
     }
+    const QString enrolledKeyPassword = !m_clientCert.isEmpty() && m_clientCert == secrets.clientCertificatePath
+        ? secrets.privateKeyPassword
+        : QString();
     if (!m_clientCert.isEmpty())
         group.insert(QStringLiteral("client-cert"), toCertificatePath(m_clientCert));
 
@@ -153,6 +158,8 @@ QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
         // secret belongs to an agent and is not stored by NetworkManager.
         group.insert(passwordKey, m_privateKeyPassword);
         group.insert(QStringLiteral("private-key-password-flags"), 1u);
+    } else if (!enrolledKeyPassword.isEmpty()) {
+        group.insert(passwordKey, enrolledKeyPassword);
     } else if (!m_password.isEmpty()) {
         group.insert(passwordKey, m_password);
     }

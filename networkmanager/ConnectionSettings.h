@@ -62,8 +62,8 @@ public:
     void reset();
 
     // The connection dictionary as the single argument of a D-Bus call. May
-    // fill the uuid and take certificate paths from the session state, and
-    // records the CA path it used there.
+    // fill the uuid and take the chosen network's certificate paths and key
+    // password from the session state, and records the CA path it used there.
     QList<QVariant> toNmSettingsMap(Configuration *configuration);
     // The same dictionary, unwrapped; what toNmSettingsMap sends.
     NmSettingsMap buildNmSettings(Configuration *configuration);

@@ -32,22 +32,8 @@ QByteArray line(const QString &text)
 } // namespace
 
 CreateTroubleTicket::CreateTroubleTicket(Configuration *config, XMLConfigParser *, Logger *logger)
-    : m_config(config), m_logger(logger)
+    : m_config(config), m_logger(logger), m_session(config->snapshot())
 {
-    m_session.computerName = config->getComputerName();
-    m_session.devicePath = config->getDevicePath();
-    m_session.interfaceType = config->getInterfaceType();
-    m_session.userName = config->getUserName();
-    m_session.connectionPath = config->getNewConnectionPath();
-    m_session.osVersion = config->getOsVersion();
-    m_session.osName = config->getOsName();
-    m_session.connectedWarning = config->m_connectedWarning;
-    m_session.validationSkipped = config->m_validationSkipped;
-    m_session.ipRetryCount = config->m_ipRetryCount;
-    m_session.usesPsk = config->m_usesPsk;
-    m_session.updateCredentialsOnly = config->m_updateCredentialsOnly;
-    m_session.showHiddenNetworks = config->getShowHiddenNetworks();
-    m_session.ssid = config->m_ssid;
 }
 
 QString CreateTroubleTicket::supportFilePath()
@@ -82,7 +68,7 @@ QByteArray CreateTroubleTicket::writeLogData() const
 
 QByteArray CreateTroubleTicket::writeConfigurationDump() const
 {
-    const SessionValues &s = m_session;
+    const Configuration::Snapshot &s = m_session;
     QByteArray data = " ----- Config Class Data ----- \n-------------------------------\n";
     data += "  Wired Interface Names :\n";
     for (const QString &name : m_config->getInterfaceNames(QStringLiteral("1")))

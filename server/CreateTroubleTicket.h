@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/config/Configuration.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
-class Configuration;
 class Logger;
 class XMLConfigParser;
 
@@ -50,25 +51,6 @@ protected:
     void run() override;
 
 private:
-    // The session values of the dump, as they were when the worker was made.
-    struct SessionValues
-    {
-        QString computerName;
-        QString devicePath;
-        QString interfaceType;
-        QString userName;
-        QString connectionPath;
-        QString osVersion;
-        QString osName;
-        QString connectedWarning;
-        bool validationSkipped = false;
-        int ipRetryCount = 0;
-        bool usesPsk = false;
-        bool updateCredentialsOnly = false;
-        bool showHiddenNetworks = false;
-        QString ssid;
-    };
-
     QByteArray writeLogData() const;
     QByteArray writeConfigurationDump() const;
     QByteArray dumpInterfaces() const;
@@ -88,6 +70,7 @@ private:
 
     Configuration *m_config; // asked only for the interface names
     Logger *m_logger;
-    SessionValues m_session;
+    // The session values of the dump, as they were when the worker was made.
+    Configuration::Snapshot m_session;
     bool m_written = false;
 };

@@ -57,7 +57,9 @@ GenerateClientCert::~GenerateClientCert() = default;
 
 bool GenerateClientCert::check()
 {
-    return !m_configuration->m_clientCertificatePath.isEmpty() && !m_configuration->m_privateKeyPath.isEmpty();
+    // Only the chosen network's certificate counts: another network enrolls its own.
+    const Configuration::NetworkSecrets secrets = m_configuration->getNetworkSecrets();
+    return !secrets.clientCertificatePath.isEmpty() && !secrets.privateKeyPath.isEmpty();
 }
 
 // An unknown network error is tried again, three times at most, each time
@@ -264,7 +266,7 @@ void GenerateClientCert::storeCertificate()
 
     const QString password = m_connectionSettings->getPrivateKeyPassword();
     m_logger->addMask(password, QStringLiteral("[Password Removed]"));
-    m_configuration->m_privateKeyPassword = password;
+    m_configuration->setPrivateKeyPassword(password);
 
     // The password goes through standard input, never on the command line.
     const QStringList encrypt = {QStringLiteral("rsa"), QStringLiteral("-in"), clearKey, QStringLiteral("-out"),
@@ -281,9 +283,8 @@ void GenerateClientCert::storeCertificate()
     }
 
     m_connectionSettings->m_clientCert = derPath;
-    m_configuration->m_clientCertificatePath = derPath;
     m_connectionSettings->m_privateKey = keyPath;
-    m_configuration->m_privateKeyPath = keyPath;
+    m_configuration->setClientCertificate(derPath, keyPath);
 }
 
 // Made afresh, never through a link at the name (see WorkingFile), with its

@@ -165,7 +165,8 @@ void MainWindow::optionUploadLog()
     m_logger.log(QStringLiteral("Attempting to upload the log..."));
     m_pleaseWait = std::make_unique<PleaseWait>();
     m_pleaseWait->show();
-    m_logUpload->uploadLog(&m_logger, m_configuration->getUserName(), m_configuration->getPassword(),
+    const Configuration::Credentials credentials = m_configuration->getCredentials();
+    m_logUpload->uploadLog(&m_logger, credentials.userName, credentials.password,
                            m_parser->getLicensee(), QStringLiteral("key"), m_configuration->m_clientId,
                            m_configuration->m_sessionId, information.getComment(), m_parser->getServerAddress());
     connect(m_logUpload, &RemoteUpload::finished, this, &MainWindow::uploadDone);

@@ -30,7 +30,8 @@ void MainWindow::sendStatus(int status)
     const QString server = m_parser->getServerAddress();
     m_logger.log(QStringLiteral("Sending status message to ") + server);
     connect(m_statusUpload, &RemoteUpload::finished, this, &MainWindow::logUploadStatus);
-    m_statusUpload->sendStatus(m_configuration->getUserName(), m_configuration->getPassword(),
+    const Configuration::Credentials credentials = m_configuration->getCredentials();
+    m_statusUpload->sendStatus(credentials.userName, credentials.password,
                                QStringLiteral("sid"), QStringLiteral("key"), m_configuration->m_clientId,
                                m_configuration->m_sessionId, status, server);
 }
@@ -57,7 +58,8 @@ void MainWindow::sendInitialData()
         return;
     m_logUpload = new RemoteUpload(this, &m_logger, m_requestDeadlineMs);
     m_logger.log(QStringLiteral("Uploading initial data..."));
-    m_logUpload->sendInitialData(m_configuration->getUserName(), m_configuration->getPassword(),
+    const Configuration::Credentials credentials = m_configuration->getCredentials();
+    m_logUpload->sendInitialData(credentials.userName, credentials.password,
                                  m_parser->getLicensee(), QStringLiteral("key"), m_hardwareConfig->getClientId(),
                                  m_hardwareConfig->getSessionId(), true, m_configuration.get(),
                                  m_hardwareConfig.get(), m_parser->getServerAddress());

@@ -58,24 +58,235 @@ Configuration::Configuration(Logger *logger, const OsReleaseInfo::Files &release
 
 Configuration::~Configuration() = default;
 
+int Configuration::getNetworkIndex() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_networkIndex;
+}
+
+void Configuration::setNetworkIndex(int index)
+{
+    QMutexLocker lock(&m_mutex);
+    m_networkIndex = index;
+    dropSecretsOfOtherNetworkLocked();
+}
+
+int Configuration::getProfileIndex() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_profileIndex;
+}
+
+void Configuration::setProfileIndex(int index)
+{
+    QMutexLocker lock(&m_mutex);
+    m_profileIndex = index;
+    dropSecretsOfOtherNetworkLocked();
+}
+
+QString Configuration::getUserName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_userName;
+}
+
+void Configuration::setUserName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_userName = name;
+}
+
+QString Configuration::getPassword() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_password;
+}
+
+void Configuration::setPassword(const QString &password)
+{
+    QMutexLocker lock(&m_mutex);
+    m_password = password;
+}
+
+QString Configuration::getDevicePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_devicePath;
+}
+
+void Configuration::setDevicePath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_devicePath = path;
+}
+
+QString Configuration::getInterfaceType() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interfaceType;
+}
+
+void Configuration::setInterfaceType(const QString &type)
+{
+    QMutexLocker lock(&m_mutex);
+    m_interfaceType = type;
+}
+
 QString Configuration::getNewConnectionPath() const
 {
-    QMutexLocker lock(&m_newConnectionPathMutex);
+    QMutexLocker lock(&m_mutex);
     return m_newConnectionPath;
 }
 
 void Configuration::setNewConnectionPath(const QString &path)
 {
-    QMutexLocker lock(&m_newConnectionPathMutex);
+    QMutexLocker lock(&m_mutex);
     m_newConnectionPath = path;
+}
+
+bool Configuration::getKeyringValid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keyringValid;
+}
+
+void Configuration::setKeyringValid(bool valid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keyringValid = valid;
+}
+
+bool Configuration::getUpdateCredentialsOnly() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_updateCredentialsOnly;
+}
+
+void Configuration::setUpdateCredentialsOnly(bool updateOnly)
+{
+    QMutexLocker lock(&m_mutex);
+    m_updateCredentialsOnly = updateOnly;
+}
+
+bool Configuration::getUsesPsk() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_usesPsk;
+}
+
+void Configuration::setUsesPsk(bool usesPsk)
+{
+    QMutexLocker lock(&m_mutex);
+    m_usesPsk = usesPsk;
+}
+
+QString Configuration::getConnectionUuid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connectionUuid;
+}
+
+void Configuration::setConnectionUuid(const QString &uuid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_connectionUuid = uuid;
+}
+
+QString Configuration::getSsid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_ssid;
+}
+
+void Configuration::setSsid(const QString &ssid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ssid = ssid;
+}
+
+Configuration::Credentials Configuration::getCredentials() const
+{
+    QMutexLocker lock(&m_mutex);
+    return {m_userName, m_password};
+}
+
+Configuration::NetworkSecrets Configuration::getNetworkSecrets() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_secretsNetworkIndex != m_networkIndex || m_secretsProfileIndex != m_profileIndex)
+        return NetworkSecrets();
+    return m_secrets;
+}
+
+void Configuration::setCaCertificatePath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    dropSecretsOfOtherNetworkLocked();
+    m_secrets.caCertificatePath = path;
+}
+
+void Configuration::setPrivateKeyPassword(const QString &password)
+{
+    QMutexLocker lock(&m_mutex);
+    dropSecretsOfOtherNetworkLocked();
+    m_secrets.privateKeyPassword = password;
+}
+
+void Configuration::setClientCertificate(const QString &certificatePath, const QString &privateKeyPath)
+{
+    QMutexLocker lock(&m_mutex);
+    dropSecretsOfOtherNetworkLocked();
+    m_secrets.clientCertificatePath = certificatePath;
+    m_secrets.privateKeyPath = privateKeyPath;
+}
+
+// A certificate enrolled for one network, or its key's password, must never be
+// written into another network's connection, nor that network's trusted root.
+void Configuration::dropSecretsOfOtherNetworkLocked()
+{
+    if (m_secretsNetworkIndex == m_networkIndex && m_secretsProfileIndex == m_profileIndex)
+        return;
+    m_secrets = NetworkSecrets();
+    m_secretsNetworkIndex = m_networkIndex;
+    m_secretsProfileIndex = m_profileIndex;
+}
+
+Configuration::Snapshot Configuration::snapshot()
+{
+    Snapshot values;
+    // The release lock is taken on its own, never together with m_mutex.
+    values.computerName = getComputerName();
+    values.osVersion = getOsVersion();
+    values.osName = getOsName();
+    values.connectedWarning = m_connectedWarning;
+    values.validationSkipped = m_validationSkipped;
+    values.ipRetryCount = m_ipRetryCount;
+    values.showHiddenNetworks = m_showHiddenNetworks;
+
+    QMutexLocker lock(&m_mutex);
+    values.devicePath = m_devicePath;
+    values.interfaceType = m_interfaceType;
+    values.userName = m_userName;
+    values.connectionPath = m_newConnectionPath;
+    values.usesPsk = m_usesPsk;
+    values.updateCredentialsOnly = m_updateCredentialsOnly;
+    values.ssid = m_ssid;
+    return values;
 }
 
 QString Configuration::lookupOption(XMLConfigParser *parser, const QString &id) const
 {
+    int networkIndex = -1;
+    int profileIndex = -1;
+    {
+        QMutexLocker lock(&m_mutex);
+        networkIndex = m_networkIndex;
+        profileIndex = m_profileIndex;
+    }
     // An index that names nothing gives an empty item or profile, which has no
     // options, so the search goes on at the next level.
-    const NetworkItem item = parser->getNetworkItem(m_networkIndex);
-    const QString profileValue = item.getProfile(m_profileIndex).getOptionValue(id);
+    const NetworkItem item = parser->getNetworkItem(networkIndex);
+    const QString profileValue = item.getProfile(profileIndex).getOptionValue(id);
     if (!profileValue.isEmpty())
         return profileValue;
     const QString itemValue = item.getOptionValue(id);
@@ -164,7 +375,7 @@ int Configuration::countDevicesOfType(uint type)
 
 QString Configuration::getInterfaceName()
 {
-    return interfaceName(m_devicePath);
+    return interfaceName(getDevicePath());
 }
 
 int Configuration::getDeviceType(const QString &devicePath)
@@ -221,8 +432,9 @@ void Configuration::selectInterface(const QString &name)
     for (const QString &path : std::as_const(*devices)) {
         if (path.isEmpty() || interfaceName(path) != name)
             continue;
-        m_devicePath = path;
         const uint type = deviceType(path);
+        QMutexLocker lock(&m_mutex);
+        m_devicePath = path;
         m_interfaceType = (type == 1 || type == 2) ? QString::number(type) : QStringLiteral("0");
         return;
     }

@@ -16,15 +16,20 @@ class XMLConfigParser;
 // the credentials, what the settings engine found and did, and the identifiers
 // of the run. One instance lives for the whole process.
 //
-// Shared between threads, and guarded: the new connection's path (the settings
-// worker and the configuration page's hand-shake may write it at once), and the
-// distribution's name and version and the computer name (filled on first need
-// by whichever thread asks first: the loading thread, the settings worker or
-// the GUI). Everything else is shared without a lock and relies on the order
-// of the wizard: a worker's writes are read by the GUI only after the worker
-// has finished, and the GUI writes nothing a running worker reads.
-//
-// Fields without accessors are read and written directly by their users.
+// Shared between threads, guarded by m_mutex and reached only through the
+// accessors:
+//  - written by the loading thread: the network and profile indexes, the
+//    device path and the interface type;
+//  - written by the settings worker: the SSID, whether the connection carries
+//    a pre-shared key, its uuid, the keyring flag, the new connection's path
+//    (also written by the configuration page's hand-shake), the user name
+//    (enrollment may replace it) and the network's secrets;
+//  - written by the GUI and read by the settings worker: the password and the
+//    credential-update flag.
+// The release fields and the computer name are guarded by m_releaseMutex: any
+// thread may fill them on first need. Not shared: the show-hidden flag and the
+// public fields belong to the GUI thread; the hardware description is set
+// once, before any worker starts.
 class Configuration : public QObject
 {
     Q_OBJECT
@@ -35,24 +40,79 @@ public:
     explicit Configuration(Logger *logger, const OsReleaseInfo::Files &releaseFiles = OsReleaseInfo::Files());
     ~Configuration() override;
 
-    int getNetworkIndex() const { return m_networkIndex; }
-    void setNetworkIndex(int index) { m_networkIndex = index; }
-    int getProfileIndex() const { return m_profileIndex; }
-    void setProfileIndex(int index) { m_profileIndex = index; }
-    QString getUserName() const { return m_userName; }
-    void setUserName(const QString &name) { m_userName = name; }
-    QString getPassword() const { return m_password; }
-    void setPassword(const QString &password) { m_password = password; }
-    QString getDevicePath() const { return m_devicePath; }
-    void setDevicePath(const QString &path) { m_devicePath = path; }
-    QString getInterfaceType() const { return m_interfaceType; }
-    void setInterfaceType(const QString &type) { m_interfaceType = type; }
+    // Choosing another network or profile drops the secrets of the one before.
+    int getNetworkIndex() const;
+    void setNetworkIndex(int index);
+    int getProfileIndex() const;
+    void setProfileIndex(int index);
+    QString getUserName() const;
+    void setUserName(const QString &name);
+    QString getPassword() const;
+    void setPassword(const QString &password);
+    QString getDevicePath() const;
+    void setDevicePath(const QString &path);
+    QString getInterfaceType() const;
+    void setInterfaceType(const QString &type);
     bool getShowHiddenNetworks() const { return m_showHiddenNetworks; }
     void setShowHiddenNetworks(bool show) { m_showHiddenNetworks = show; }
     QString getNewConnectionPath() const;
     void setNewConnectionPath(const QString &path);
-    bool getKeyringValid() const { return m_keyringValid; }
-    void setKeyringValid(bool valid) { m_keyringValid = valid; }
+    bool getKeyringValid() const;
+    void setKeyringValid(bool valid);
+    bool getUpdateCredentialsOnly() const;
+    void setUpdateCredentialsOnly(bool updateOnly);
+    bool getUsesPsk() const;
+    void setUsesPsk(bool usesPsk);
+    QString getConnectionUuid() const;
+    void setConnectionUuid(const QString &uuid);
+    QString getSsid() const;
+    void setSsid(const QString &ssid);
+
+    // The user name and password as one pair, for the uploads.
+    struct Credentials
+    {
+        QString userName;
+        QString password;
+    };
+    Credentials getCredentials() const;
+
+    // What the chosen network's settings produced: its trusted root, the
+    // enrolled client certificate, its key and the key's password. They belong
+    // to the network and profile chosen when they were set, and are dropped as
+    // soon as another network or profile is chosen.
+    struct NetworkSecrets
+    {
+        QString caCertificatePath;
+        QString clientCertificatePath;
+        QString privateKeyPath;
+        QString privateKeyPassword;
+    };
+    NetworkSecrets getNetworkSecrets() const;
+    void setCaCertificatePath(const QString &path);
+    void setPrivateKeyPassword(const QString &password);
+    void setClientCertificate(const QString &certificatePath, const QString &privateKeyPath);
+
+    // The values the support file shows, taken together. The password is not
+    // part of it.
+    struct Snapshot
+    {
+        QString computerName;
+        QString devicePath;
+        QString interfaceType;
+        QString userName;
+        QString connectionPath;
+        QString osVersion;
+        QString osName;
+        QString connectedWarning;
+        bool validationSkipped = false;
+        int ipRetryCount = 0;
+        bool usesPsk = false;
+        bool updateCredentialsOnly = false;
+        bool showHiddenNetworks = false;
+        QString ssid;
+    };
+    // Called on the GUI thread, which owns the public fields.
+    Snapshot snapshot();
 
     // The value of an option by id: the chosen profile first, then the chosen
     // network item, then the document. An empty value counts as absent.
@@ -105,28 +165,14 @@ public:
     // are logged and skipped.
     QList<Subnet> parseSubnets(const QString &subnets) const;
 
-    QString m_devicePath;
-    QString m_interfaceType;
-    QString m_userName;
-    QString m_password;
-    int m_networkIndex = -1;
-    int m_profileIndex = -1;
-    bool m_showHiddenNetworks = false;
-    bool m_updateCredentialsOnly = false;
-    bool m_usesPsk = false;
+    // The GUI thread's alone.
     int m_ipRetryCount = 0;
     bool m_validationSkipped = false;
     QString m_connectedWarning;
-    QString m_ssid;
-    bool m_keyringValid = false;
     QString m_clientId;
     QString m_sessionId;
-    QString m_connectionUuid;
     int m_migrate = 0;
-    QString m_clientCertificatePath;
-    QString m_privateKeyPath;
-    QString m_privateKeyPassword;
-    QString m_caCertificatePath;
+    // Set once at start, before any worker runs.
     HardwareConfig *m_hardwareConfig = nullptr;
     Logger *m_logger = nullptr;
 
@@ -141,10 +187,30 @@ private:
     void log(const QString &text) const;
     QStringList devicesOfKind(const QString &kind, bool paths, const QString &noListMessage);
 
-    // The new connection's path is written by the settings worker and by the
-    // configuration page's new-connection hand-shake, possibly at once.
-    mutable QMutex m_newConnectionPathMutex;
+    // Clears the network's secrets when the chosen network or profile is no
+    // longer the one they were made for; m_mutex is held.
+    void dropSecretsOfOtherNetworkLocked();
+
+    // Guards the fields below up to m_releaseMutex.
+    mutable QMutex m_mutex;
+    int m_networkIndex = -1;
+    int m_profileIndex = -1;
+    QString m_devicePath;
+    QString m_interfaceType;
+    QString m_userName;
+    QString m_password;
+    bool m_updateCredentialsOnly = false;
+    bool m_usesPsk = false;
+    bool m_keyringValid = false;
+    QString m_ssid;
+    QString m_connectionUuid;
     QString m_newConnectionPath;
+    NetworkSecrets m_secrets;
+    // The network and profile m_secrets were made for.
+    int m_secretsNetworkIndex = -1;
+    int m_secretsProfileIndex = -1;
+
+    bool m_showHiddenNetworks = false;
 
     // The release and the computer name, filled lazily by any thread.
     mutable QMutex m_releaseMutex;

@@ -117,7 +117,7 @@ QString MapVariables::map(QString text, Values values)
         {"${USERNAME}", [this] { return m_configuration->getUserName(); }},
         {"${PASSWORD}", [this] { return m_configuration->getPassword(); }},
         {"${DOMAIN}", [] { return QString(); }},
-        {"${SSID}", [this] { return m_configuration->m_ssid; }},
+        {"${SSID}", [this] { return m_configuration->getSsid(); }},
         {"${BASE_URL}", [] { return QString(); }},
         {"${OS}", [this] { return getOs(); }},
         {"${OS_VERSION}", [this] { return getOsVersion(); }},

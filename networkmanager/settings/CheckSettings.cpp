@@ -123,7 +123,7 @@ void CheckSettings::run()
     }
     ConfigProfile profile = item.getProfile(profileIndex);
 
-    if (m_configuration->m_updateCredentialsOnly) {
+    if (m_configuration->getUpdateCredentialsOnly()) {
         m_logger->log(QStringLiteral("Updating credentials.. Checks skipped.."));
         updateCredentials();
         return;
@@ -296,8 +296,8 @@ void CheckSettings::writeConnection(NetworkManager &networkManager)
         }
     }
 
-    m_configuration->m_usesPsk = !m_connectionSettings.getPsk().isEmpty();
-    m_configuration->m_connectionUuid = m_connectionSettings.getUuid();
+    m_configuration->setUsesPsk(!m_connectionSettings.getPsk().isEmpty());
+    m_configuration->setConnectionUuid(m_connectionSettings.getUuid());
 
     if (newer) {
         m_logger->log(QStringLiteral("New connection can be found at : ") + networkManager.m_newConnectionPath);
@@ -378,7 +378,7 @@ void CheckSettings::updateCredentials()
 // (any readable one while no uuid is known).
 bool CheckSettings::findSavedConnection(NetworkManager &networkManager, const QString &path, bool *systemService)
 {
-    const QString uuid = m_configuration->m_connectionUuid;
+    const QString uuid = m_configuration->getConnectionUuid();
     for (const bool userService : {false, true}) {
         if (userService && usesNewerGeneration(m_release))
             break;

@@ -176,7 +176,7 @@ bool LinuxSSIDConflict::beginCheck(bool olderGeneration, Conflicts *conflicts)
         m_logger->log(QStringLiteral("Couldn't get the current SSID!"));
     if (olderGeneration)
         m_logger->log(QStringLiteral("Active SSID is '") + activeSsid + QStringLiteral("'."));
-    if (m_configuration->m_updateCredentialsOnly)
+    if (m_configuration->getUpdateCredentialsOnly())
         return false;
 
     m_logger->log(QStringLiteral("Checking for conflicting SSIDs."));

@@ -38,13 +38,13 @@ LinuxSSIDSetting::~LinuxSSIDSetting()
 bool LinuxSSIDSetting::check()
 {
     NetworkManager networkManager(m_logger);
-    if (m_configuration->m_updateCredentialsOnly)
+    if (m_configuration->getUpdateCredentialsOnly())
         return true;
 
     const float release = m_configuration->getReleaseNumber();
     m_logger->log(QStringLiteral("Looking for SSID : ") + ssid());
     m_connectionSettings->setSsid(ssid().toUtf8());
-    m_configuration->m_ssid = ssid();
+    m_configuration->setSsid(ssid());
 
     const QStringList systemList = connectionPaths(m_systemSettings->ListConnections());
     const QStringList userList = connectionPaths(m_userSettings->ListConnections());

@@ -81,7 +81,7 @@ bool NetworkManagerConnectionNameSetting::check08()
 bool NetworkManagerConnectionNameSetting::checkGeneration(bool older)
 {
     NetworkManager networkManager(m_logger);
-    if (m_configuration->m_updateCredentialsOnly)
+    if (m_configuration->getUpdateCredentialsOnly())
         return true;
 
     const float release = releaseNumber();

@@ -146,6 +146,44 @@ private slots:
         QCOMPARE(configuration.getOsName(), QString("Ubuntu"));
         QCOMPARE(configuration.getOsVersion(), QString("11.10"));
     }
+
+    // The secrets made for network 1, profile 0, after the user's next choice.
+    void networkSecretsStayWithTheirNetwork_data()
+    {
+        QTest::addColumn<int>("network");
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same network chosen again") << 1 << 0 << true;
+        QTest::newRow("next network") << 2 << 0 << false;
+        QTest::newRow("another profile of the network") << 1 << 1 << false;
+        QTest::newRow("no network") << -1 << -1 << false;
+    }
+
+    void networkSecretsStayWithTheirNetwork()
+    {
+        QFETCH(int, network);
+        QFETCH(int, profile);
+        QFETCH(bool, kept);
+        Configuration configuration(nullptr);
+        configuration.setNetworkIndex(1);
+        configuration.setProfileIndex(0);
+        configuration.setCaCertificatePath("/home/u/.certificates/Lab-CA.der");
+        configuration.setPrivateKeyPassword("lab-key-password");
+        configuration.setClientCertificate("/home/u/.certificates/Lab.der", "/home/u/.certificates/LabKey.pem");
+
+        configuration.setNetworkIndex(network);
+        configuration.setProfileIndex(profile);
+        const Configuration::NetworkSecrets secrets = configuration.getNetworkSecrets();
+        QCOMPARE(secrets.caCertificatePath.isEmpty(), !kept);
+        QCOMPARE(secrets.clientCertificatePath.isEmpty(), !kept);
+        QCOMPARE(secrets.privateKeyPath.isEmpty(), !kept);
+        QCOMPARE(secrets.privateKeyPassword.isEmpty(), !kept);
+
+        // Coming back to the first network does not bring them back.
+        configuration.setNetworkIndex(1);
+        configuration.setProfileIndex(0);
+        QCOMPARE(configuration.getNetworkSecrets().privateKeyPassword.isEmpty(), !kept);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfiguration)

@@ -118,7 +118,7 @@ void TestMapVariables::init()
     m_configuration->setUserName(QStringLiteral("alice"));
     m_configuration->setPassword(QStringLiteral("s3cret"));
     m_configuration->setInterfaceType(QStringLiteral("2"));
-    m_configuration->m_ssid = QStringLiteral("Campus");
+    m_configuration->setSsid(QStringLiteral("Campus"));
     // A release that takes the newer NetworkManager path, as the double speaks it.
     m_configuration->setOsName(QStringLiteral("Ubuntu"));
     m_configuration->setOsVersion(QStringLiteral("12.04"));

@@ -125,14 +125,14 @@ private slots:
         const QString path = configuration.getNewConnectionPath();
         QVERIFY(path.startsWith(settingsPath + "/"));
         const NmDouble::SettingsMap saved = NmDouble::savedSettings(Service::UserSettings, path);
-        const QString uuid = configuration.m_connectionUuid;
+        const QString uuid = configuration.getConnectionUuid();
         QCOMPARE(uuid.size(), 36);
         QCOMPARE(saved["connection"].value("uuid").toString(), uuid);
         QCOMPARE(saved["connection"].value("id").toString(), QStringLiteral("Campus Wired"));
         QCOMPARE(saved["802-1x"].value("identity").toString(), QStringLiteral("alice"));
         QCOMPARE(saved["802-1x"].value("eap").toStringList(), QStringList{"peap"});
         QVERIFY(configuration.getKeyringValid());
-        QVERIFY(!configuration.m_usesPsk);
+        QVERIFY(!configuration.getUsesPsk());
 
         QCOMPARE(DesktopSession::lookupSecret(
                      {{"connection-uuid", uuid}, {"setting-name", "802-1x"}, {"setting-key", "password"}}),

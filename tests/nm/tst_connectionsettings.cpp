@@ -158,10 +158,9 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
 {
     // A CA path only in the session state is taken, sent as a NUL-terminated
     // file URL in the file system's bytes (UTF-8), whatever letters it holds.
-    m_configuration->m_caCertificatePath = QString::fromUtf8("/home/zoë/.certificates/Réseau Campus-CA.pem");
-    m_configuration->m_clientCertificatePath = "/home/u/.certificates/client.der";
-    m_configuration->m_privateKeyPath = "/home/u/.certificates/client.key";
-    m_configuration->m_privateKeyPassword = "keypass";
+    m_configuration->setCaCertificatePath(QString::fromUtf8("/home/zoë/.certificates/Réseau Campus-CA.pem"));
+    m_configuration->setClientCertificate("/home/u/.certificates/client.der", "/home/u/.certificates/client.key");
+    m_configuration->setPrivateKeyPassword("keypass");
 
     ConnectionSettings settings;
     settings.setId("Campus");
@@ -169,6 +168,7 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     settings.setKeyMgmt("wpa-eap");
     settings.setEap("tls");
     settings.setIdentity("alice");
+    settings.setPassword("alice-password");
     QVariantMap group = settings.buildNmSettings(m_configuration.get()).group("802-1x");
 
     QCOMPARE(group.value("ca-cert").userType(), int(QMetaType::QByteArray));
@@ -181,8 +181,12 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     QVERIFY(!group.contains("private-key-password-flags"));
     QVERIFY(!group.contains("system-ca-certs"));
     QCOMPARE(group.value("identity").toString(), QStringLiteral("alice"));
-    QCOMPARE(settings.getCaCert(), m_configuration->m_caCertificatePath);
-    QCOMPARE(settings.m_clientCert, m_configuration->m_clientCertificatePath);
+    QCOMPARE(settings.getCaCert(), m_configuration->getNetworkSecrets().caCertificatePath);
+    QCOMPARE(settings.m_clientCert, m_configuration->getNetworkSecrets().clientCertificatePath);
+    // The key's password goes out in the user's place; the user's stays in the
+    // record, and a second build sends the same.
+    QCOMPARE(settings.getPassword(), QStringLiteral("alice-password"));
+    QCOMPARE(settings.buildNmSettings(m_configuration.get()).group("802-1x"), group);
 
     // A CA path in the record is recorded in the session state for later passes.
     ConnectionSettings other;
@@ -190,7 +194,7 @@ void TestConnectionSettings::trustedRootAndClientCertificate()
     other.setEap("peap");
     other.setCaCert("/tmp/other-ca.pem");
     other.buildNmSettings(m_configuration.get());
-    QCOMPARE(m_configuration->m_caCertificatePath, QStringLiteral("/tmp/other-ca.pem"));
+    QCOMPARE(m_configuration->getNetworkSecrets().caCertificatePath, QStringLiteral("/tmp/other-ca.pem"));
 }
 
 void TestConnectionSettings::passwordKey_data()

@@ -340,9 +340,8 @@ void TestNetworkManager::ip4Address()
 
 void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
 {
-    m_configuration->m_caCertificatePath = "/home/u/.certificates/ca.pem";
-    m_configuration->m_clientCertificatePath = "/home/u/.certificates/client.der";
-    m_configuration->m_privateKeyPath = "/home/u/.certificates/client.key";
+    m_configuration->setCaCertificatePath("/home/u/.certificates/ca.pem");
+    m_configuration->setClientCertificate("/home/u/.certificates/client.der", "/home/u/.certificates/client.key");
     ConnectionSettings settings;
     settings.setOsVersion(olderOrNewer(13.1f));
     settings.setId("Campus TLS");
@@ -603,8 +602,8 @@ void TestNetworkManager::updateSavedConnectionKeepsOtherSettings()
     saved["ipv4"] = {{"method", "auto"}, {"dns", QVariant::fromValue(QList<uint>{0x08080808u, 0x01010101u})}};
     const QString path = NmDouble::addSavedConnection(settingsService(true), saved);
     const NmDouble::SettingsMap before = NmDouble::savedSettings(settingsService(true), path);
-    m_configuration->m_caCertificatePath = "/home/u/.certificates/this-run.pem";
-    m_configuration->m_privateKeyPassword = "this-run-key-password";
+    m_configuration->setCaCertificatePath("/home/u/.certificates/this-run.pem");
+    m_configuration->setPrivateKeyPassword("this-run-key-password");
 
     // The first Update is refused for want of the right, so the dictionary is
     // also sent a second time.

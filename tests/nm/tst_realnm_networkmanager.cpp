@@ -217,7 +217,7 @@ void TestRealNetworkManager::addedConnectionReadsBack()
         QVERIFY(TestCa::runOpenssl({"pkcs8", "-topk8", "-in", m_certificates.filePath("client.key"), "-v2",
                                     "aes-256-cbc", "-passout", "pass:" + settings.getPrivateKeyPassword(), "-out",
                                     settings.m_privateKey}));
-        m_configuration->m_caCertificatePath = m_certificates.filePath("ca.pem");
+        m_configuration->setCaCertificatePath(m_certificates.filePath("ca.pem"));
     } else if (kind == "wpa-psk") {
         settings.setKeyMgmt("wpa-psk");
         settings.setPsk("correct horse battery");

@@ -3,7 +3,10 @@
 // interface names: its sections in order, the session values of the moment
 // the worker was made, no working file left behind, and no secret in it.
 #include "core/Logger.h"
+#include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/settings/LinuxSSIDSetting.h"
 #include "server/CreateTroubleTicket.h"
 #include "support/NmDouble.h"
 #include "support/StandInCommands.h"
@@ -12,8 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QAtomicInt>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -74,10 +81,10 @@ class TestCreateTroubleTicket : public QObject
         config.m_connectedWarning = QStringLiteral("not validated");
         config.m_validationSkipped = true;
         config.m_ipRetryCount = 2;
-        config.m_usesPsk = false;
-        config.m_updateCredentialsOnly = true;
+        config.setUsesPsk(false);
+        config.setUpdateCredentialsOnly(true);
         config.setShowHiddenNetworks(true);
-        config.m_ssid = QStringLiteral("Campus Secure");
+        config.setSsid(QStringLiteral("Campus Secure"));
     }
 
 private slots:
@@ -184,6 +191,44 @@ private slots:
                  QStringList{"network_config.xml"});
         QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Brightharbour_Support.txt"});
+    }
+
+    // The support file's snapshot is taken on the GUI thread while the
+    // settings worker may still be storing what it found: every value taken
+    // is one the worker stored whole.
+    void snapshotWhileWorkerWrites()
+    {
+        Logger logger(m_logs.filePath(QStringLiteral("race.log")));
+        Configuration config(&logger);
+        config.setOsVersion(QStringLiteral("10.10"));
+        config.setOsName(QStringLiteral("Ubuntu"));
+        const QStringList ssids = {QStringLiteral("Campus Residence Halls North Wing"),
+                                   QStringLiteral("Library Reading Rooms And Study Carrels")};
+
+        QAtomicInt checks;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            ConnectionSettings record;
+            for (int i = 0; i < 400; ++i) {
+                ConfigSetting setting;
+                setting.setAdditionalValue(ssids.at(i % 2));
+                LinuxSSIDSetting(&setting, &logger, nullptr, &config, &record, 0).check();
+                checks.fetchAndAddOrdered(1);
+            }
+        }));
+        worker->start();
+        int snapshots = 0;
+        QStringList torn;
+        while (!worker->isFinished()) {
+            const QString ssid = config.snapshot().ssid;
+            if (!ssid.isEmpty() && !ssids.contains(ssid))
+                torn.append(ssid);
+            ++snapshots;
+        }
+        QVERIFY(worker->wait());
+        QVERIFY2(torn.isEmpty(), qPrintable(torn.join(QLatin1Char('|'))));
+        QCOMPARE(checks.loadAcquire(), 400);
+        QVERIFY(snapshots > 0);
+        QVERIFY(ssids.contains(config.snapshot().ssid));
     }
 
     // Commands that cannot be started leave their sections empty; without a

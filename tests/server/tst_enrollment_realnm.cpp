@@ -101,7 +101,7 @@ private:
             return QString();
         *log = logger.getLines();
         if (!worker.getProblems().isEmpty() || worker.m_criticalError
-            || configuration.m_clientCertificatePath.isEmpty())
+            || configuration.getNetworkSecrets().clientCertificatePath.isEmpty())
             return QString();
         return configuration.getNewConnectionPath();
     }

@@ -203,16 +203,16 @@ private slots:
         QVERIFY(TestCa::runOpenssl({"x509", "-outform", "DER"}, readFile(pem), &derFromPem));
         QCOMPARE(readFile(der), derFromPem);
 
-        const QString password = enrollment.configuration.m_privateKeyPassword;
+        const QString password = enrollment.configuration.getNetworkSecrets().privateKeyPassword;
         QCOMPARE(password.size(), 32);
         QCOMPARE(password, enrollment.connection.getPrivateKeyPassword());
         QCOMPARE(modeOf(key), mode_t(0600));
         QVERIFY(readFile(key).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
         QVERIFY(TestCa::runOpenssl({"pkey", "-in", key, "-passin", "pass:" + password, "-noout"}));
 
-        QCOMPARE(enrollment.configuration.m_clientCertificatePath, der);
+        QCOMPARE(enrollment.configuration.getNetworkSecrets().clientCertificatePath, der);
         QCOMPARE(enrollment.connection.m_clientCert, der);
-        QCOMPARE(enrollment.configuration.m_privateKeyPath, key);
+        QCOMPARE(enrollment.configuration.getNetworkSecrets().privateKeyPath, key);
         QCOMPARE(enrollment.connection.m_privateKey, key);
         QVERIFY(!enrollment.log().contains(password));
         // The clear-text key was only ever in the run's private folder, and is
@@ -288,7 +288,7 @@ private slots:
         }
         QCOMPARE(enrollment.errorCode, 4);
         QVERIFY2(enrollment.log().contains(logLine), qPrintable(enrollment.log()));
-        QVERIFY(enrollment.configuration.m_clientCertificatePath.isEmpty());
+        QVERIFY(enrollment.configuration.getNetworkSecrets().clientCertificatePath.isEmpty());
         for (const QString &file : filesBelow(m_home->path()))
             QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));
         QVERIFY(noKeyInPrivateFolder());

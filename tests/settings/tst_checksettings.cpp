@@ -450,7 +450,7 @@ private slots:
             // The session's credentials filled the empty identity and password.
             const NmDouble::SettingsMap saved = NmDouble::savedSettings(Service::Manager, path);
             QCOMPARE(saved["802-1x"].value("identity").toString(), QStringLiteral("alice"));
-            QCOMPARE(run->configuration.m_connectionUuid, saved["connection"].value("uuid").toString());
+            QCOMPARE(run->configuration.getConnectionUuid(), saved["connection"].value("uuid").toString());
         }
     }
 
@@ -534,8 +534,8 @@ private slots:
             QVERIFY(!run->worker->m_criticalError);
             QCOMPARE(run->configuration.getNewConnectionPath(), writer.savedPath);
             const NmDouble::SettingsMap saved = NmDouble::savedSettings(Service::UserSettings, writer.savedPath);
-            QVERIFY(!run->configuration.m_connectionUuid.isEmpty());
-            QCOMPARE(run->configuration.m_connectionUuid, saved["connection"].value("uuid").toString());
+            QVERIFY(!run->configuration.getConnectionUuid().isEmpty());
+            QCOMPARE(run->configuration.getConnectionUuid(), saved["connection"].value("uuid").toString());
             if (!announce)
                 QVERIFY(log.contains("Found in the user connection list."));
         } else {
@@ -592,8 +592,8 @@ private slots:
 
         auto run = makeRun(profile(section("1", setting("40013", "pass"))), older ? "10.10" : "22.04");
         QVERIFY(run);
-        run->configuration.m_updateCredentialsOnly = true;
-        run->configuration.m_connectionUuid = QStringLiteral("our-uuid");
+        run->configuration.setUpdateCredentialsOnly(true);
+        run->configuration.setConnectionUuid(QStringLiteral("our-uuid"));
         run->configuration.setNewConnectionPath(path);
         NmDouble::clearCalls(ours);
         if (readFails)

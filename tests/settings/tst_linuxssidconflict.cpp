@@ -276,7 +276,7 @@ private slots:
         NmDouble::addSavedConnection(savedService(), wifiConnection("Cafe", "Cafe", true));
         auto scene = makeScene("0", "Cafe", "Campus", QString());
         QVERIFY(scene);
-        scene->configuration.m_updateCredentialsOnly = true;
+        scene->configuration.setUpdateCredentialsOnly(true);
         QVERIFY(scene->setting->check());
         QVERIFY(!scene->log().contains("Checking for conflicting SSIDs."));
         QVERIFY(scene->setting->canFix());

@@ -264,7 +264,7 @@ private slots:
     {
         save(userStore(), "Campus", "Campus");
         Run run;
-        run.configuration.m_updateCredentialsOnly = true;
+        run.configuration.setUpdateCredentialsOnly(true);
         run.connection.setId("Before");
         run.connection.setSsid("Before");
         const QStringList linesBefore = run.logger.getLines();
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(run.logger.getLines(), linesBefore);
         QCOMPARE(run.connection.getId(), QString("Before"));
         QCOMPARE(run.connection.getSsid(), QByteArray("Before"));
-        QCOMPARE(run.configuration.m_ssid, QString());
+        QCOMPARE(run.configuration.getSsid(), QString());
     }
 
     // The SSID goes to the connection as UTF-8 and to the session state as
@@ -284,7 +284,7 @@ private slots:
         run.record.setAdditionalValue(QStringLiteral("Café"));
         QVERIFY(run.ssidSetting()->check());
         QCOMPARE(run.connection.getSsid(), QStringLiteral("Café").toUtf8());
-        QCOMPARE(run.configuration.m_ssid, QStringLiteral("Café"));
+        QCOMPARE(run.configuration.getSsid(), QStringLiteral("Café"));
         QCOMPARE(run.count(QStringLiteral("Looking for SSID : Café")), 1);
     }
 

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     if (!expect(driver, "message_page"))
         return 1;
     driver.saveScreenshot(QStringLiteral("page-3"));
-    window.configuration()->m_ssid = QStringLiteral("campus-secure"); // as the configuration would name it
+    window.configuration()->setSsid(QStringLiteral("campus-secure")); // as the configuration would name it
     driver.click(QStringLiteral("message_continue"));
     if (!expect(driver, "welcome_page"))
         return 1;

@@ -52,7 +52,7 @@ QString addDeviceWithConnection(RoadWindow &window, const QString &name, const Q
     settings["connection"] = {{"id", "Campus"}, {"type", "802-3-ethernet"}, {"uuid", name + "-uuid"}};
     const QString connection = NmDouble::addSavedConnection(older ? Service::UserSettings : Service::Manager, settings);
     window.configuration()->setNewConnectionPath(connection);
-    window.configuration()->m_connectionUuid = name + QStringLiteral("-uuid");
+    window.configuration()->setConnectionUuid(name + QStringLiteral("-uuid"));
     window.configuration()->setDevicePath(device);
     return device;
 }
@@ -308,7 +308,7 @@ private slots:
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
         addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
-        window.configuration()->m_usesPsk = usesPsk;
+        window.configuration()->setUsesPsk(usesPsk);
         window.goTo(6);
         QCOMPARE(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page), changeCredentials);
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
@@ -473,7 +473,7 @@ private slots:
         // Change Credentials asks for a credentials-only pass.
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
-        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+        QVERIFY(window.configuration()->getUpdateCredentialsOnly());
     }
 
     // The older generation's "unmanaged" while the page follows the device:

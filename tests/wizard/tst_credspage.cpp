@@ -120,7 +120,7 @@ private slots:
     {
         TestMainWindow window(newLogPath(), StandIns);
         start(window);
-        window.configuration()->m_ssid = QStringLiteral("campus-secure");
+        window.configuration()->setSsid(QStringLiteral("campus-secure"));
         showCredentials(window);
         Ui::MainWindow *ui = window.form();
         QCOMPARE(ui->pre_credential_text->text(), QStringLiteral("Sign in to campus-secure with your university account."));

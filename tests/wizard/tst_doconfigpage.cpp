@@ -259,7 +259,7 @@ private slots:
         item.attributes = "migration_behavior=\"2\" completion_behavior=\"1\"";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), device, QStringLiteral("2")));
-        window.configuration()->m_ssid = QStringLiteral("Campus");
+        window.configuration()->setSsid(QStringLiteral("Campus"));
         window.goTo(5);
         QVERIFY(waitForLeaving(window));
         QCOMPARE(window.pagesAfterStart().value(1), nextPage);
@@ -442,12 +442,12 @@ private slots:
         item.attributes = "migration_behavior=\"1\"";
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.configuration()->m_updateCredentialsOnly = true;
+        window.configuration()->setUpdateCredentialsOnly(true);
         window.goTo(5);
         QVERIFY(QTest::qWaitFor(
             [&] { return !window.logger()->getLines().filter(QStringLiteral("Settings checks are complete.")).isEmpty(); },
             10000));
-        QVERIFY(!window.configuration()->m_updateCredentialsOnly);
+        QVERIFY(!window.configuration()->getUpdateCredentialsOnly());
     }
 
     // Closing the wizard while the worker waits for its error to be shown (or

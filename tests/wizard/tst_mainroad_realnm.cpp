@@ -235,12 +235,12 @@ private slots:
 
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
-        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+        QVERIFY(window.configuration()->getUpdateCredentialsOnly());
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
         QVERIFY2(waitRetryingAuthentication(window, 8, -1, 100000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
-        QVERIFY(!window.configuration()->m_updateCredentialsOnly);
+        QVERIFY(!window.configuration()->getUpdateCredentialsOnly());
     }
 };
 

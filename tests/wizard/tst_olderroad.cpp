@@ -82,9 +82,9 @@ private slots:
         QVERIFY(lines.filter(QStringLiteral("Doing a manual search for the connection.")).isEmpty());
         QVERIFY(connection.startsWith(QStringLiteral("/org/freedesktop/NetworkManagerSettings/")));
         const NmDouble::SettingsMap saved = NmDouble::savedSettings(Service::UserSettings, connection);
-        QCOMPARE(saved["connection"].value("uuid").toString(), session->m_connectionUuid);
+        QCOMPARE(saved["connection"].value("uuid").toString(), session->getConnectionUuid());
         QCOMPARE(saved["802-1x"].value("identity").toString(), QStringLiteral("alice"));
-        QCOMPARE(DesktopSession::lookupSecret({{"connection-uuid", session->m_connectionUuid},
+        QCOMPARE(DesktopSession::lookupSecret({{"connection-uuid", session->getConnectionUuid()},
                                                {"setting-name", "802-1x"},
                                                {"setting-key", "password"}}),
                  QByteArray("secret"));

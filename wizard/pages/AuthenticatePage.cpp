@@ -255,10 +255,10 @@ void AuthenticatePage::manualRefindConfig()
         log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
         return;
     }
-    log(QStringLiteral("Looking for connection with UUID of : ") + m_config->m_connectionUuid);
+    log(QStringLiteral("Looking for connection with UUID of : ") + m_config->getConnectionUuid());
     NMSettings09 settings(NmDBus::NmService, NmDBus::SettingsPath09, QDBusConnection::systemBus());
     const QDBusReply<QDBusObjectPath> reply =
-        settings.call(QStringLiteral("GetConnectionByUuid"), m_config->m_connectionUuid);
+        settings.call(QStringLiteral("GetConnectionByUuid"), m_config->getConnectionUuid());
     if (!reply.isValid()) {
         log(QStringLiteral("Error finding new connection!  Error was : ") + reply.error().message()
             + QStringLiteral("   Name : ") + reply.error().name());
@@ -473,7 +473,7 @@ void AuthenticatePage::showFailurePanel(const QString &text)
 // A network with a pre-shared key has no credentials to change.
 bool AuthenticatePage::offersCredentialChange() const
 {
-    return !m_config->m_usesPsk && chosenProfile().getShowPreCreds() == 1;
+    return !m_config->getUsesPsk() && chosenProfile().getShowPreCreds() == 1;
 }
 
 // A configured document option, expanded; the fixed text as it stands.
@@ -529,7 +529,7 @@ void AuthenticatePage::retryClicked()
 void AuthenticatePage::changeCredentialsClicked()
 {
     log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
-    m_config->m_updateCredentialsOnly = true;
+    m_config->setUpdateCredentialsOnly(true);
     finish(RoutingRule::CredentialsPage);
 }
 

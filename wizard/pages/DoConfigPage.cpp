@@ -90,7 +90,7 @@ void DoConfigPage::activate(bool)
         return;
     }
     // A warning of an earlier network does not belong to this one.
-    if (!m_config->m_updateCredentialsOnly) {
+    if (!m_config->getUpdateCredentialsOnly()) {
         m_config->m_validationSkipped = false;
         m_config->m_connectedWarning.clear();
     }
@@ -251,7 +251,7 @@ void DoConfigPage::startCheck()
     watchNewConnections();
 
     log(QStringLiteral("Starting settings check."));
-    m_awaitingNewConnection = !m_config->m_updateCredentialsOnly;
+    m_awaitingNewConnection = !m_config->getUpdateCredentialsOnly();
     startWorker(m_checkSettings, QThread::InheritPriority);
     m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
 }
@@ -324,7 +324,7 @@ void DoConfigPage::settingCheckDone()
     disconnect(m_checkSettings, nullptr, this, nullptr);
     m_awaitingNewConnection = false;
     // A credentials-only pass is over; the next pass writes the whole connection.
-    m_config->m_updateCredentialsOnly = false;
+    m_config->setUpdateCredentialsOnly(false);
 
     if (m_goBackToPage != -1) {
         log(QStringLiteral("goBackToPage = ") + QString::number(m_goBackToPage));
@@ -461,7 +461,7 @@ bool DoConfigPage::isSsidVisible()
         return false;
     }
 
-    log(QStringLiteral("Looking for SSID : ") + m_config->m_ssid);
+    log(QStringLiteral("Looking for SSID : ") + m_config->getSsid());
     const QList<QDBusObjectPath> accessPoints =
         reply.arguments().isEmpty() ? QList<QDBusObjectPath>()
                                     : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
@@ -473,7 +473,7 @@ bool DoConfigPage::isSsidVisible()
         const qsizetype nul = ssid.indexOf('\0');
         if (nul >= 0)
             ssid.truncate(nul);
-        if (m_config->m_ssid == QString::fromLatin1(ssid))
+        if (m_config->getSsid() == QString::fromLatin1(ssid))
             seen = true;
     }
     return seen;

@@ -388,7 +388,7 @@ private slots:
 
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
-        QVERIFY(window.configuration()->m_updateCredentialsOnly);
+        QVERIFY(window.configuration()->getUpdateCredentialsOnly());
     }
 
     // NetworkManager refuses the activation request: it is sent again a

@@ -19,8 +19,6 @@ using namespace NmDBus;
 
 namespace {
 
-constexpr uint WifiDeviceType = 2;
-
 // NetworkManager's wireless capability bits.
 constexpr uint CipherWep40 = 0x1;
 constexpr uint CipherWep104 = 0x2;
@@ -238,7 +236,7 @@ void HardwareConfig::readNicCapabilities()
             m_logger->log(QStringLiteral("   - Driver : ") + record->m_driver);
         }
 
-        if (device.deviceType() != WifiDeviceType)
+        if (device.deviceType() != DeviceTypeWifi)
             continue;
 
         const uint capabilities = wifi.wirelessCapabilities();

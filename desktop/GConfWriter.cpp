@@ -5,6 +5,8 @@
 #include "core/WorkingFile.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NmDBus.h"
+#include "networkmanager/NmSettingGroup.h"
+#include "networkmanager/NmValue.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
 
 #include <QDBusConnection>
@@ -36,6 +38,46 @@ struct KeyringSecret
 bool isWireless(const ConnectionSettings &settings)
 {
     return !settings.getSsid().isEmpty();
+}
+
+// The entry of a key the connection record's table shares with GConf, in the
+// layout of its type; empty when the record leaves the key out.
+QString tableEntry(const ConnectionSettings &settings, const NmSettingGroup::Key &key, const QString &prefix)
+{
+    const QVariant value = (key.forms & NmSettingGroup::GConf) ? NmSettingGroup::value(key, settings) : QVariant();
+    if (!value.isValid())
+        return QString();
+    const QString name = prefix + key.name;
+    switch (key.type) {
+    case NmSettingGroup::Type::Text:
+        return GConfWriter::makeStringEntry(name, value.toString());
+    case NmSettingGroup::Type::TextList:
+        return GConfWriter::makeStringListEntry(name, value.toStringList().first());
+    case NmSettingGroup::Type::Bytes:
+        // The older applet reads an SSID only up to its first zero byte.
+        return GConfWriter::makeIntListEntry(name, NmValue::beforeNul(value.toByteArray()));
+    case NmSettingGroup::Type::Boolean:
+        // GConf holds these as text.
+        return GConfWriter::makeStringEntry(name, value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    case NmSettingGroup::Type::Certificate:
+        break;
+    }
+    return QString();
+}
+
+QString groupPrefix(const QString &number, const NmSettingGroup &group)
+{
+    return number + QLatin1Char('/') + group.name + QLatin1Char('/');
+}
+
+// Every key of the group that GConf shares, in the table's order.
+QString tableEntries(const ConnectionSettings &settings, const NmSettingGroup &group, const QString &number)
+{
+    const QString prefix = groupPrefix(number, group);
+    QString entries;
+    for (const NmSettingGroup::Key &key : group.keys)
+        entries += tableEntry(settings, key, prefix);
+    return entries;
 }
 
 bool isOpen(const ConnectionSettings &settings)
@@ -273,11 +315,7 @@ void GConfWriter::addWirelessEntries(const ConnectionSettings &settings, QString
     if (!settings.getKeyMgmt().isEmpty())
         out += makeStringEntry(number + QStringLiteral("/802-11-wireless/security"),
                                QStringLiteral("802-11-wireless-security"));
-    QByteArray ssid = settings.getSsid();
-    const qsizetype zero = ssid.indexOf('\0');
-    if (zero >= 0)
-        ssid.truncate(zero);
-    out += makeIntListEntry(number + QStringLiteral("/802-11-wireless/ssid"), ssid);
+    out += tableEntries(settings, ConnectionSettings::WirelessGroup, number);
 }
 
 // The pre-shared key lives in the keyring only.
@@ -287,7 +325,7 @@ void GConfWriter::addSecurityEntries(const ConnectionSettings &settings, QString
         m_logger->log(QStringLiteral("Network is open, not setting security."));
         return;
     }
-    out += makeStringEntry(number + QStringLiteral("/802-11-wireless-security/key-mgmt"), settings.getKeyMgmt());
+    out += tableEntries(settings, ConnectionSettings::WirelessSecurityGroup, number);
     out += makeStringEntry(number + QStringLiteral("/802-11-wireless-security/name"),
                            QStringLiteral("802-11-wireless-security"));
 }
@@ -305,18 +343,20 @@ void GConfWriter::add8021xEntries(const ConnectionSettings &settings, QString &o
         m_logger->log(QStringLiteral("Configuration doesn't use 802.1X.  Skipping that part of the config."));
         return;
     }
-    const QString prefix = number + QStringLiteral("/802-1x/");
+    const NmSettingGroup &group = ConnectionSettings::Dot1xGroup;
+    const QString prefix = groupPrefix(number, group);
+    for (const NmSettingGroup::Key &key : group.keys) {
+        out += tableEntry(settings, key, prefix);
+        // A forced PEAP version, which only GConf carries, follows the method.
+        if (key.name == QLatin1String("eap") && settings.getEap().toUpper() == QLatin1String("PEAP")
+            && settings.getPeapVersion() >= 0)
+            out += makeStringEntry(prefix + QStringLiteral("phase1-peapver"),
+                                   QString::number(settings.getPeapVersion()));
+    }
     const auto addIfSet = [&](const QString &key, const QString &value) {
         if (!value.isEmpty())
             out += makeStringEntry(prefix + key, value);
     };
-    if (!settings.getEap().isEmpty())
-        out += makeStringListEntry(prefix + QStringLiteral("eap"), settings.getEap());
-    if (settings.getEap().toUpper() == QLatin1String("PEAP") && settings.getPeapVersion() >= 0)
-        out += makeStringEntry(prefix + QStringLiteral("phase1-peapver"), QString::number(settings.getPeapVersion()));
-    addIfSet(QStringLiteral("phase2-auth"), settings.getPhase2Auth());
-    addIfSet(QStringLiteral("identity"), settings.getIdentity());
-    addIfSet(QStringLiteral("anonymous-identity"), settings.getAnonymousIdentity());
     addIfSet(QStringLiteral("ca-cert"), settings.getCaCert());
     addIfSet(QStringLiteral("nma-path-ca-cert"), settings.getCaCert());
     addIfSet(QStringLiteral("nma-path-client-cert"), settings.m_clientCert);
@@ -328,11 +368,7 @@ void GConfWriter::addConnectionEntries(ConnectionSettings &settings, QString &ou
 {
     ensureUuid(settings);
     const QString prefix = number + QStringLiteral("/connection/");
-    out += makeStringEntry(prefix + QStringLiteral("uuid"), settings.getUuid());
-    if (!settings.getAutoconnect())
-        out += makeStringEntry(prefix + QStringLiteral("autoconnect"), QStringLiteral("false"));
-    if (!settings.getId().isEmpty())
-        out += makeStringEntry(prefix + QStringLiteral("id"), settings.getId());
+    out += tableEntries(settings, ConnectionSettings::ConnectionGroup, number);
     if (isWireless(settings))
         out += makeStringEntry(prefix + QStringLiteral("type"), QStringLiteral("802-11-wireless"));
     out += makeStringEntry(prefix + QStringLiteral("name"), QStringLiteral("connection"));

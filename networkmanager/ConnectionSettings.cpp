@@ -2,9 +2,10 @@
 
 #include "core/config/Configuration.h"
 #include "networkmanager/NmDBus.h"
+#include "networkmanager/NmSettingGroup.h"
 #include "networkmanager/NmSettingsMap.h"
+#include "networkmanager/NmValue.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -13,7 +14,55 @@ namespace {
 // From this release on the open authentication algorithm is named explicitly.
 constexpr double OpenAuthAlgRelease = 13.1;
 
+// A connection without an SSID is wired; its group carries no keys.
+const QString WiredGroupName = QStringLiteral("802-3-ethernet");
+
+using Type = NmSettingGroup::Type;
+constexpr int Everywhere = NmSettingGroup::Sent | NmSettingGroup::ReadBack | NmSettingGroup::GConf;
+// Sent and read back; GConf has no such key of the same type, or must not hold it.
+constexpr int OverDBus = NmSettingGroup::Sent | NmSettingGroup::ReadBack;
+
 } // namespace
+
+// The record's fields in NetworkManager's dictionary. Rows are read back, and
+// written to GConf, in their order here; inside a sent group the keys are
+// sorted anyway.
+const NmSettingGroup ConnectionSettings::WirelessGroup{
+    QStringLiteral("802-11-wireless"),
+    {
+        {QStringLiteral("ssid"), Type::Bytes, &ConnectionSettings::m_ssid, Everywhere},
+    }};
+
+const NmSettingGroup ConnectionSettings::WirelessSecurityGroup{
+    QStringLiteral("802-11-wireless-security"),
+    {
+        {QStringLiteral("key-mgmt"), Type::Text, &ConnectionSettings::m_keyMgmt, Everywhere},
+        // The pre-shared key goes to the keyring, never to GConf.
+        {QStringLiteral("psk"), Type::Text, &ConnectionSettings::m_psk, OverDBus},
+    }};
+
+const NmSettingGroup ConnectionSettings::ConnectionGroup{
+    QStringLiteral("connection"),
+    {
+        {QStringLiteral("uuid"), Type::Text, &ConnectionSettings::m_uuid, Everywhere},
+        {QStringLiteral("autoconnect"), Type::Boolean, &ConnectionSettings::m_autoconnect, Everywhere},
+        {QStringLiteral("id"), Type::Text, &ConnectionSettings::m_id, Everywhere},
+    }};
+
+const NmSettingGroup ConnectionSettings::Dot1xGroup{
+    QStringLiteral("802-1x"),
+    {
+        {QStringLiteral("eap"), Type::TextList, &ConnectionSettings::m_eap, Everywhere},
+        {QStringLiteral("phase2-auth"), Type::Text, &ConnectionSettings::m_phase2Auth, Everywhere},
+        {QStringLiteral("identity"), Type::Text, &ConnectionSettings::m_identity, Everywhere},
+        {QStringLiteral("anonymous-identity"), Type::Text, &ConnectionSettings::m_anonymousIdentity, Everywhere},
+        // GConf keeps certificates as plain paths, under keys of its own.
+        {QStringLiteral("ca-cert"), Type::Certificate, &ConnectionSettings::m_caCert, OverDBus},
+        {QStringLiteral("client-cert"), Type::Certificate, &ConnectionSettings::m_clientCert, OverDBus},
+        {QStringLiteral("private-key"), Type::Certificate, &ConnectionSettings::m_privateKey, NmSettingGroup::Sent},
+        // Sent under a key the EAP method chooses (insertPassword).
+        {QStringLiteral("password"), Type::Text, &ConnectionSettings::m_password, NmSettingGroup::ReadBack},
+    }};
 
 ConnectionSettings::ConnectionSettings()
 {
@@ -23,8 +72,7 @@ ConnectionSettings::ConnectionSettings()
 
 QString ConnectionSettings::ssidText() const
 {
-    const int end = m_ssid.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? m_ssid : m_ssid.left(end));
+    return QString::fromLatin1(NmValue::beforeNul(m_ssid));
 }
 
 bool ConnectionSettings::hasInstalledCaFingerprint(const QString &fingerprint) const
@@ -71,16 +119,6 @@ void ConnectionSettings::generatePrivateKeyPassword()
     m_privateKeyPassword = password;
 }
 
-// NetworkManager takes a certificate given by path as the bytes of a file URL
-// with a terminating NUL, which is part of the value. The path keeps the file
-// system's own bytes (UTF-8), which NetworkManager also requires.
-QByteArray ConnectionSettings::toCertificatePath(const QString &path)
-{
-    QByteArray value = "file://" + QFile::encodeName(path);
-    value.append('\0');
-    return value;
-}
-
 QString ConnectionSettings::removeBraces(const QString &text)
 {
     QString result = text;
@@ -99,15 +137,15 @@ NmSettingsMap ConnectionSettings::buildNmSettings(Configuration *configuration)
 {
     NmSettingsMap map;
     if (!m_eap.isEmpty())
-        map.setGroup(QStringLiteral("802-1x"), build8021xSettings(configuration));
+        map.setGroup(Dot1xGroup.name, build8021xSettings(configuration));
     if (!m_ssid.isEmpty() && !m_keyMgmt.isEmpty())
-        map.setGroup(QStringLiteral("802-11-wireless-security"), buildWirelessSecuritySettings());
+        map.setGroup(WirelessSecurityGroup.name, buildWirelessSecuritySettings());
     if (!m_id.isEmpty())
-        map.setGroup(QStringLiteral("connection"), buildConnectionSettings());
+        map.setGroup(ConnectionGroup.name, buildConnectionSettings());
     if (!m_ssid.isEmpty())
-        map.setGroup(QStringLiteral("802-11-wireless"), buildWirelessSettings());
+        map.setGroup(WirelessGroup.name, buildWirelessSettings());
     else
-        map.setGroup(QStringLiteral("802-3-ethernet"), QVariantMap());
+        map.setGroup(WiredGroupName, QVariantMap());
     map.setGroup(QStringLiteral("ipv4"), {{QStringLiteral("method"), QStringLiteral("auto")}});
     map.setGroup(QStringLiteral("ipv6"), {{QStringLiteral("method"), QStringLiteral("auto")}});
     return map;
@@ -115,41 +153,38 @@ NmSettingsMap ConnectionSettings::buildNmSettings(Configuration *configuration)
 
 QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
 {
-    QVariantMap group;
-    group.insert(QStringLiteral("eap"), QStringList{m_eap});
-    if (!m_phase2Auth.isEmpty())
-        group.insert(QStringLiteral("phase2-auth"), m_phase2Auth);
-    if (!m_identity.isEmpty())
-        group.insert(QStringLiteral("identity"), m_identity);
-    if (!m_anonymousIdentity.isEmpty())
-        group.insert(QStringLiteral("anonymous-identity"), m_anonymousIdentity);
+    const QString enrolledKeyPassword = takeSessionCertificates(configuration);
+    QVariantMap group = Dot1xGroup.build(*this);
+    if (m_caCert.isEmpty())
+        group.insert(QStringLiteral("system-ca-certs"), false);
+    insertPassword(group, enrolledKeyPassword);
+    return group;
+}
 
-    // An earlier pass of this run, for this same network, may have installed
-    // the trusted root or enrolled the client certificate; the session state
-    // keeps them only for as long as that network stays chosen. The enrolled
-    // key's password is sent in place of the user's, which the record keeps.
+// An earlier pass of this run, for this same network, may have installed the
+// trusted root or enrolled the client certificate; the session state keeps
+// them only for as long as that network stays chosen. The enrolled key's
+// password, returned while the record uses that certificate, is sent in place
+// of the user's, which the record keeps.
+QString ConnectionSettings::takeSessionCertificates(Configuration *configuration)
+{
     const Configuration::NetworkSecrets secrets =
         configuration ? configuration->getNetworkSecrets() : Configuration::NetworkSecrets();
     if (m_caCert.isEmpty())
         m_caCert = secrets.caCertificatePath;
-    if (m_caCert.isEmpty()) {
-        group.insert(QStringLiteral("system-ca-certs"), false);
-    } else {
-        group.insert(QStringLiteral("ca-cert"), toCertificatePath(m_caCert));
-        if (configuration)
-            configuration->setCaCertificatePath(m_caCert);
-    }
+    if (!m_caCert.isEmpty() && configuration)
+        configuration->setCaCertificatePath(m_caCert);
 
     if (m_clientCert.isEmpty() && !secrets.clientCertificatePath.isEmpty()) {
         m_clientCert = secrets.clientCertificatePath;
         m_privateKey = secrets.privateKeyPath;
     }
-    const QString enrolledKeyPassword = !m_clientCert.isEmpty() && m_clientCert == secrets.clientCertificatePath
-        ? secrets.privateKeyPassword
-        : QString();
-    if (!m_clientCert.isEmpty())
-        group.insert(QStringLiteral("client-cert"), toCertificatePath(m_clientCert));
+    return !m_clientCert.isEmpty() && m_clientCert == secrets.clientCertificatePath ? secrets.privateKeyPassword
+                                                                                   : QString();
+}
 
+void ConnectionSettings::insertPassword(QVariantMap &group, const QString &enrolledKeyPassword) const
+{
     const QString passwordKey = m_eap.toLower() == QLatin1String("tls")
         ? QStringLiteral("private-key-password")
         : QStringLiteral("password");
@@ -163,19 +198,11 @@ QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
     } else if (!m_password.isEmpty()) {
         group.insert(passwordKey, m_password);
     }
-
-    if (!m_privateKey.isEmpty())
-        group.insert(QStringLiteral("private-key"), toCertificatePath(m_privateKey));
-    return group;
 }
 
 QVariantMap ConnectionSettings::buildWirelessSecuritySettings() const
 {
-    QVariantMap group;
-    if (!m_keyMgmt.isEmpty())
-        group.insert(QStringLiteral("key-mgmt"), m_keyMgmt);
-    if (!m_psk.isEmpty())
-        group.insert(QStringLiteral("psk"), m_psk);
+    QVariantMap group = WirelessSecurityGroup.build(*this);
     if (static_cast<double>(m_osVersion) >= OpenAuthAlgRelease)
         group.insert(QStringLiteral("auth-alg"), QStringLiteral("open"));
     return group;
@@ -189,22 +216,16 @@ QVariantMap ConnectionSettings::buildConnectionSettings()
         if (NmDBus::usesNewerGeneration(m_osVersion))
             m_uuid = removeBraces(m_uuid);
     }
-    QVariantMap group;
-    group.insert(QStringLiteral("uuid"), m_uuid);
-    if (!m_autoconnect)
-        group.insert(QStringLiteral("autoconnect"), false);
-    group.insert(QStringLiteral("id"), m_id);
-    group.insert(QStringLiteral("type"),
-                 m_ssid.isEmpty() ? QStringLiteral("802-3-ethernet") : QStringLiteral("802-11-wireless"));
+    QVariantMap group = ConnectionGroup.build(*this);
+    group.insert(QStringLiteral("type"), m_ssid.isEmpty() ? WiredGroupName : WirelessGroup.name);
     return group;
 }
 
 QVariantMap ConnectionSettings::buildWirelessSettings() const
 {
-    QVariantMap group;
+    QVariantMap group = WirelessGroup.build(*this);
     group.insert(QStringLiteral("mode"), QStringLiteral("infrastructure"));
     if (!m_keyMgmt.isEmpty())
-        group.insert(QStringLiteral("security"), QStringLiteral("802-11-wireless-security"));
-    group.insert(QStringLiteral("ssid"), m_ssid);
+        group.insert(QStringLiteral("security"), WirelessSecurityGroup.name);
     return group;
 }

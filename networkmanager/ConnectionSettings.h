@@ -8,6 +8,7 @@
 
 class Configuration;
 class NmSettingsMap;
+struct NmSettingGroup;
 
 // One NetworkManager connection as this program writes it: the settings of the
 // profile fill it field by field, and it turns itself into NetworkManager's
@@ -68,6 +69,14 @@ public:
     // The same dictionary, unwrapped; what toNmSettingsMap sends.
     NmSettingsMap buildNmSettings(Configuration *configuration);
 
+    // The dictionary's groups that carry fields of this record, one table of
+    // keys each: building the dictionary, reading a saved connection back and
+    // writing the GConf form all walk them.
+    static const NmSettingGroup WirelessGroup;
+    static const NmSettingGroup WirelessSecurityGroup;
+    static const NmSettingGroup ConnectionGroup;
+    static const NmSettingGroup Dot1xGroup;
+
     // Written directly by the trusted-root and client-certificate settings.
     int m_installedCaCount;
     QString m_clientCert;
@@ -75,10 +84,11 @@ public:
 
 private:
     void generatePrivateKeyPassword();
-    static QByteArray toCertificatePath(const QString &path);
     static QString removeBraces(const QString &text);
 
     QVariantMap build8021xSettings(Configuration *configuration);
+    QString takeSessionCertificates(Configuration *configuration);
+    void insertPassword(QVariantMap &group, const QString &enrolledKeyPassword) const;
     QVariantMap buildWirelessSecuritySettings() const;
     QVariantMap buildConnectionSettings();
     QVariantMap buildWirelessSettings() const;

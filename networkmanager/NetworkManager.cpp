@@ -6,8 +6,10 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMDevice.h"
-#include "networkmanager/NmSettingsMap.h"
 #include "networkmanager/NmDBus.h"
+#include "networkmanager/NmSettingGroup.h"
+#include "networkmanager/NmSettingsMap.h"
+#include "networkmanager/NmValue.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -15,8 +17,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QFile>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -85,55 +85,6 @@ bool isStructured(const QVariant &value)
     return value.userType() == qMetaTypeId<QDBusArgument>();
 }
 
-// The bytes before the first NUL; all of them when there is none.
-QByteArray beforeNul(const QByteArray &bytes)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return end < 0 ? bytes : bytes.left(end);
-}
-
-// A settings value read as text: certificate values are NUL-terminated bytes,
-// and "eap" is a list that means one method only when it has one element.
-QString valueAsText(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(beforeNul(value.toByteArray()));
-    case QMetaType::QStringList: {
-        const QStringList list = value.toStringList();
-        return list.size() == 1 ? list.first() : QString();
-    }
-    default:
-        if (value.userType() == qMetaTypeId<QDBusObjectPath>())
-            return value.value<QDBusObjectPath>().path();
-        return value.toString();
-    }
-}
-
-// Certificate values are sent as file URLs; the record holds plain paths so
-// that writing a record that was read back does not prefix the scheme twice.
-QString certificatePathFromValue(const QVariant &value)
-{
-    const QString prefix = QStringLiteral("file://");
-    // A path in bytes is the file system's, not Latin-1.
-    QString text = value.userType() == QMetaType::QByteArray ? QFile::decodeName(beforeNul(value.toByteArray()))
-                                                             : valueAsText(value);
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    return text;
-}
-
-bool valueAsBool(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QDBusVariant>())
-        return value.value<QDBusVariant>().variant().toBool();
-    if (isStructured(value))
-        return value.value<QDBusArgument>().asVariant().toBool();
-    return value.toBool();
-}
-
 } // namespace
 
 NetworkManager::NetworkManager(Logger *logger)
@@ -172,14 +123,14 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
     if (!fetchSettings(object.service, connectionPath, object.interface, &settings))
         return false;
 
-    if (settings.contains(QStringLiteral("802-11-wireless")))
-        readWirelessSettings(settings.group(QStringLiteral("802-11-wireless")), result);
-    if (settings.contains(QStringLiteral("connection")))
-        readConnectionSettings(settings.group(QStringLiteral("connection")), result);
-    if (settings.contains(QStringLiteral("802-11-wireless-security")))
-        readWirelessSecuritySettings(settings.group(QStringLiteral("802-11-wireless-security")), result);
-    if (settings.contains(QStringLiteral("802-1x")))
-        read8021xSettings(settings.group(QStringLiteral("802-1x")), result);
+    if (settings.contains(ConnectionSettings::WirelessGroup.name))
+        readWirelessSettings(settings.group(ConnectionSettings::WirelessGroup.name), result);
+    if (settings.contains(ConnectionSettings::ConnectionGroup.name))
+        readConnectionSettings(settings.group(ConnectionSettings::ConnectionGroup.name), result);
+    if (settings.contains(ConnectionSettings::WirelessSecurityGroup.name))
+        readWirelessSecuritySettings(settings.group(ConnectionSettings::WirelessSecurityGroup.name), result);
+    if (settings.contains(ConnectionSettings::Dot1xGroup.name))
+        read8021xSettings(settings.group(ConnectionSettings::Dot1xGroup.name), result);
     return true;
 }
 
@@ -212,44 +163,22 @@ bool NetworkManager::fetchSettings(const QString &service, const QString &connec
 
 void NetworkManager::readWirelessSettings(const QVariantMap &group, ConnectionSettings *result)
 {
-    if (group.contains(QStringLiteral("ssid")))
-        result->setSsid(group.value(QStringLiteral("ssid")).toByteArray());
+    ConnectionSettings::WirelessGroup.read(group, *result);
 }
 
 void NetworkManager::readConnectionSettings(const QVariantMap &group, ConnectionSettings *result)
 {
-    if (group.contains(QStringLiteral("uuid")))
-        result->setUuid(valueAsText(group.value(QStringLiteral("uuid"))));
-    if (group.contains(QStringLiteral("autoconnect")))
-        result->setAutoconnect(valueAsBool(group.value(QStringLiteral("autoconnect"))));
-    if (group.contains(QStringLiteral("id")))
-        result->setId(valueAsText(group.value(QStringLiteral("id"))));
+    ConnectionSettings::ConnectionGroup.read(group, *result);
 }
 
 void NetworkManager::readWirelessSecuritySettings(const QVariantMap &group, ConnectionSettings *result)
 {
-    if (group.contains(QStringLiteral("key-mgmt")))
-        result->setKeyMgmt(valueAsText(group.value(QStringLiteral("key-mgmt"))));
-    if (group.contains(QStringLiteral("psk")))
-        result->setPsk(valueAsText(group.value(QStringLiteral("psk"))));
+    ConnectionSettings::WirelessSecurityGroup.read(group, *result);
 }
 
 void NetworkManager::read8021xSettings(const QVariantMap &group, ConnectionSettings *result)
 {
-    if (group.contains(QStringLiteral("eap")))
-        result->setEap(valueAsText(group.value(QStringLiteral("eap"))));
-    if (group.contains(QStringLiteral("phase2-auth")))
-        result->setPhase2Auth(valueAsText(group.value(QStringLiteral("phase2-auth"))));
-    if (group.contains(QStringLiteral("identity")))
-        result->setIdentity(valueAsText(group.value(QStringLiteral("identity"))));
-    if (group.contains(QStringLiteral("anonymous-identity")))
-        result->setAnonymousIdentity(valueAsText(group.value(QStringLiteral("anonymous-identity"))));
-    if (group.contains(QStringLiteral("ca-cert")))
-        result->setCaCert(certificatePathFromValue(group.value(QStringLiteral("ca-cert"))));
-    if (group.contains(QStringLiteral("client-cert")))
-        result->m_clientCert = certificatePathFromValue(group.value(QStringLiteral("client-cert")));
-    if (group.contains(QStringLiteral("password")))
-        result->setPassword(valueAsText(group.value(QStringLiteral("password"))));
+    ConnectionSettings::Dot1xGroup.read(group, *result);
 }
 
 bool NetworkManager::addConnection(ConnectionSettings *settings, uint windowId, float osVersion,
@@ -264,7 +193,7 @@ bool NetworkManager::addConnection(ConnectionSettings *settings, uint windowId, 
     auto recordNewPath = [this](const QDBusMessage &reply) {
         log(QStringLiteral("Successfully wrote configuration."));
         if (!reply.arguments().isEmpty()) {
-            m_newConnectionPath = valueAsText(reply.arguments().first());
+            m_newConnectionPath = NmValue::text(reply.arguments().first());
             log(QStringLiteral("New config path is : ") + m_newConnectionPath);
         }
     };
@@ -398,7 +327,7 @@ bool NetworkManager::getAuthorization(uint windowId, float osVersion)
         log(QStringLiteral("Error calling DBus to get rights.  (Message : %1)").arg(reply.errorMessage()));
         return false;
     }
-    if (valueAsBool(firstArgument(reply))) {
+    if (NmValue::boolean(firstArgument(reply))) {
         log(QStringLiteral("Got rights to edit a system setting."));
         return true;
     }

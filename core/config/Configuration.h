@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OsReleaseInfo.h"
+#include "networkmanager/NmDBus.h"
 
 #include <QList>
 #include <QMutex>
@@ -136,8 +137,8 @@ public:
     // kinds are NetworkManager device types, 1 Ethernet and 2 Wi-Fi ("1" and
     // "2" as text). When NetworkManager cannot be asked they find nothing.
     int countDevicesOfType(uint type);
-    bool hasWirelessDevice() { return countDevicesOfType(2) > 0; }
-    bool hasWiredDevice() { return countDevicesOfType(1) > 0; }
+    bool hasWirelessDevice() { return countDevicesOfType(NmDBus::DeviceTypeWifi) > 0; }
+    bool hasWiredDevice() { return countDevicesOfType(NmDBus::DeviceTypeEthernet) > 0; }
     // The interface name of the device at m_devicePath.
     QString getInterfaceName();
     // The device's NetworkManager type; -1 for an empty path, 0 when unreadable.

@@ -4,6 +4,8 @@
 #include "core/PropertiesReader.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
+#include "core/config/NetworkItem.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
 #include "server/CreateTroubleTicket.h"
@@ -22,6 +24,7 @@
 #include "wizard/pages/NetworkSelectPage.h"
 #include "wizard/pages/PageBase.h"
 #include "wizard/pages/PresetCredentials.h"
+#include "wizard/pages/StepTabs.h"
 #include "wizard/pages/UserMessagePage.h"
 
 #include <QApplication>
@@ -32,20 +35,19 @@
 
 #include <cstring>
 
-// One row per page id: the panel of processStack it shows, its step tab and
-// whether the loading animation runs.
+// One row per page: the panel of processStack it shows, its step tab, whether
+// the loading animation runs, and how the page object is made.
 struct MainWindow::PageRow
 {
     int id;
     int panel;
     StepTab tab;
     bool animated;
+    PageBase *(MainWindow::*make)();
 };
 
 namespace {
 
-const char *const CheckImage = ":/images/images/ApplicationTabCheck.gif";
-const char *const ArrowImage = ":/images/images/ApplicationTabArrow.gif";
 const char *const DefaultColour = "230,225,207";
 
 } // namespace
@@ -201,7 +203,7 @@ void MainWindow::setStartPage()
 
     // Whatever is said now is said over page 0's panel, not over the panel
     // the form happens to open on.
-    m_ui->processStack->setCurrentIndex(findPageRow(ConfigurationLoadPage::Id)->panel);
+    m_ui->processStack->setCurrentIndex(findPageRow(PageId::ConfigurationLoad)->panel);
     m_loadingMovie->start();
     const std::unique_ptr<QStringList> devices(m_networkManager->getDevices());
     if (!devices) {
@@ -213,17 +215,32 @@ void MainWindow::setStartPage()
     // The root warning waits for the answer above: while that box is open,
     // its own event loop would put the warning over it.
     QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
-    switchToPage(ConfigurationLoadPage::Id);
+    switchToPage(PageId::ConfigurationLoad);
 }
 
 const MainWindow::PageRow *MainWindow::findPageRow(int pageId)
 {
     static const PageRow rows[] = {
-        {0, 0, StepTab::Welcome, true},    {1, 1, StepTab::Welcome, false},
-        {2, 2, StepTab::Welcome, false},   {3, 3, StepTab::Welcome, false},
-        {4, 4, StepTab::Welcome, false},   {5, 5, StepTab::Configure, true},
-        {6, 6, StepTab::Authenticate, true}, {8, 8, StepTab::Connected, false},
-        {9, 9, StepTab::Welcome, false},   {13, 11, StepTab::Welcome, false},
+        {PageId::ConfigurationLoad, Panel::LoadConfig, StepTab::Welcome, true,
+         &MainWindow::newPage<ConfigurationLoadPage>},
+        {PageId::NetworkList, Panel::NetworkSelection, StepTab::Welcome, false,
+         &MainWindow::newPage<NetworkSelectPage>},
+        {PageId::Adapter, Panel::AdapterSelect, StepTab::Welcome, false,
+         &MainWindow::newPage<AdapterSelectPage>},
+        {PageId::Message, Panel::Message, StepTab::Welcome, false,
+         &MainWindow::newPage<UserMessagePage>},
+        {PageId::Credentials, Panel::Credentials, StepTab::Welcome, false,
+         &MainWindow::newPage<CredsPage>},
+        {PageId::Configuration, Panel::Configure, StepTab::Configure, true,
+         &MainWindow::newPageWithDeadline<DoConfigPage>},
+        {PageId::Authentication, Panel::Authenticate, StepTab::Authenticate, true,
+         &MainWindow::newPageWithDeadline<AuthenticatePage>},
+        {PageId::Connected, Panel::Connected, StepTab::Connected, false,
+         &MainWindow::newPage<ConnectedPage>},
+        {PageId::BadConfiguration, Panel::ConfigNotFound, StepTab::Welcome, false,
+         &MainWindow::newPage<BadConfigPage>},
+        {PageId::InternalError, Panel::AttemptFailed, StepTab::Welcome, false,
+         &MainWindow::newPage<InternalErrorPage>},
     };
     for (const PageRow &row : rows) {
         if (row.id == pageId)
@@ -232,33 +249,20 @@ const MainWindow::PageRow *MainWindow::findPageRow(int pageId)
     return nullptr;
 }
 
+template <class PageClass> PageBase *MainWindow::newPage()
+{
+    return new PageClass(m_ui, &m_logger, configuration(), parser(), networkManager());
+}
+
+template <class PageClass> PageBase *MainWindow::newPageWithDeadline()
+{
+    return new PageClass(m_ui, &m_logger, configuration(), parser(), networkManager(), m_requestDeadlineMs);
+}
+
 PageBase *MainWindow::makePage(int pageId)
 {
-    Logger *log = &m_logger;
-    switch (pageId) {
-    case ConfigurationLoadPage::Id:
-        return new ConfigurationLoadPage(m_ui, log, configuration(), parser(), networkManager());
-    case NetworkSelectPage::Id:
-        return new NetworkSelectPage(m_ui, log, configuration(), parser(), networkManager());
-    case AdapterSelectPage::Id:
-        return new AdapterSelectPage(m_ui, log, configuration(), parser(), networkManager());
-    case UserMessagePage::Id:
-        return new UserMessagePage(m_ui, log, configuration(), parser(), networkManager());
-    case CredsPage::Id:
-        return new CredsPage(m_ui, log, configuration(), parser(), networkManager());
-    case ConnectedPage::Id:
-        return new ConnectedPage(m_ui, log, configuration(), parser(), networkManager());
-    case DoConfigPage::Id:
-        return new DoConfigPage(m_ui, log, configuration(), parser(), networkManager(), m_requestDeadlineMs);
-    case AuthenticatePage::Id:
-        return new AuthenticatePage(m_ui, log, configuration(), parser(), networkManager(), m_requestDeadlineMs);
-    case BadConfigPage::Id:
-        return new BadConfigPage(m_ui, log, configuration(), parser(), networkManager());
-    case InternalErrorPage::Id:
-        return new InternalErrorPage(m_ui, log, configuration(), parser(), networkManager());
-    default:
-        return nullptr;
-    }
+    const PageRow *row = findPageRow(pageId);
+    return row ? (this->*row->make)() : nullptr;
 }
 
 void MainWindow::switchToPage(int pageId)
@@ -271,9 +275,9 @@ void MainWindow::switchToPage(int pageId)
         refuseSwitch(pageId);
         return;
     }
-    if (pageId == ConnectedPage::Id)
+    if (pageId == PageId::Connected)
         sendStatus(ConnectedStatus);
-    if (pageId == ConfigurationLoadPage::Id)
+    if (pageId == PageId::ConfigurationLoad)
         m_logger.log(QStringLiteral("Loading configuration page."));
     PageBase *page = makePage(pageId);
     if (!page) {
@@ -285,11 +289,11 @@ void MainWindow::switchToPage(int pageId)
 
 void MainWindow::showPage(const PageRow &row, PageBase *page)
 {
-    if (row.id == CredsPage::Id || row.id == DoConfigPage::Id)
+    if (row.id == PageId::Credentials || row.id == PageId::Configuration)
         sendInitialData();
-    if (row.id == BadConfigPage::Id || row.id == InternalErrorPage::Id)
+    if (row.id == PageId::BadConfiguration || row.id == PageId::InternalError)
         m_backList.clear();
-    makeTabCurrent(row.tab);
+    StepTabs::makeCurrent(m_ui, row.tab, m_activeTabStyle);
     m_ui->processStack->setCurrentIndex(row.panel);
     if (row.animated)
         m_loadingMovie->start();
@@ -307,12 +311,14 @@ void MainWindow::showPage(const PageRow &row, PageBase *page)
     page->activate(!m_backList.isEmpty());
 }
 
+// The ids of three panels that pages select themselves are named as such:
+// someone asked to switch to a panel rather than to a page.
 void MainWindow::refuseSwitch(int pageId)
 {
-    const char *panel = pageId == ValidatePanel         ? "validate"
-                        : pageId == FixPanel            ? "tofix"
-                        : pageId == AttemptFailedPanel  ? "attempt failed"
-                                                        : nullptr;
+    const char *panel = pageId == Panel::Validate        ? "validate"
+                        : pageId == Panel::FixConfig     ? "tofix"
+                        : pageId == Panel::AttemptFailed ? "attempt failed"
+                                                         : nullptr;
     if (panel) {
         QMessageBox::critical(this, QStringLiteral("Programming Error"),
                               QStringLiteral("The program attempted to make a global switch to the '%1' page.  "
@@ -339,17 +345,17 @@ void MainWindow::widgetDone()
     const int next = page->getNextPage();
 
     switch (page->getPageId()) {
-    case ConfigurationLoadPage::Id:
+    case PageId::ConfigurationLoad:
         setStaticLabels();
         takeIdentifiers();
         break;
-    case NetworkSelectPage::Id:
-    case AdapterSelectPage::Id:
-    case UserMessagePage::Id:
+    case PageId::NetworkList:
+    case PageId::Adapter:
+    case PageId::Message:
         m_backList.append(page->getPageId());
         m_logger.log(QStringLiteral("Adding page %1").arg(page->getPageId()));
         break;
-    case CredsPage::Id:
+    case PageId::Credentials:
         sendStatus(CredentialsDoneStatus);
         m_logger.log(QStringLiteral("Got credentials."));
         break;
@@ -364,7 +370,7 @@ void MainWindow::widgetDone()
         releaseCurrentPage();
         return;
     }
-    if (next == PageBase::CloseWizard) {
+    if (next == PageId::CloseWizard) {
         close();
         return;
     }
@@ -401,14 +407,14 @@ void MainWindow::releaseCurrentPage()
 // The log-upload entry follows the chosen network's upload flags.
 void MainWindow::updateUploadEntry(int nextPage)
 {
-    if (nextPage <= NetworkSelectPage::Id || nextPage == BadConfigPage::Id || !m_configuration)
+    if (nextPage <= PageId::NetworkList || nextPage == PageId::BadConfiguration || !m_configuration)
         return;
     const int index = m_configuration->getNetworkIndex();
     if (index < 0)
         return;
     const int flags = m_parser->getNetworkItem(index).getEnableRemoteUpload();
     m_logger.log(QStringLiteral("Upload value (1) : %1").arg(flags));
-    m_ui->action_Upload_Log_Data->setVisible((flags & UploadLogEntry) != 0);
+    m_ui->action_Upload_Log_Data->setVisible((flags & NetworkItem::UploadLogEntry) != 0);
 }
 
 void MainWindow::takeIdentifiers()
@@ -485,29 +491,7 @@ void MainWindow::applyColourScheme()
 
 void MainWindow::resetTabStyles()
 {
-    for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
-                          m_ui->validate_connectivity_frame, m_ui->connected_frame})
-        frame->setStyleSheet(m_inactiveTabStyle);
-}
-
-// The tabs above the current one carry a check, the current one an arrow,
-// those below nothing.
-void MainWindow::makeTabCurrent(StepTab tab)
-{
-    QFrame *frames[] = {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
-                              m_ui->validate_connectivity_frame, m_ui->connected_frame};
-    QLabel *icons[] = {m_ui->welcome_icon, m_ui->configure_icon, m_ui->authenticate_icon,
-                       m_ui->validate_connection_icon, m_ui->connected_icon};
-    const int current = int(tab);
-    frames[current]->setStyleSheet(m_activeTabStyle);
-    for (int i = 0; i < 5; ++i) {
-        if (i < current)
-            icons[i]->setPixmap(QPixmap(QString::fromLatin1(CheckImage)));
-        else if (i == current)
-            icons[i]->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
-        else
-            icons[i]->clear();
-    }
+    StepTabs::resetStyles(m_ui, m_inactiveTabStyle);
 }
 
 // The logo files sit beside the program, not in the current directory.

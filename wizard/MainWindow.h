@@ -41,17 +41,6 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // Page ids that are panels of other pages, not pages: switching to them is refused.
-    static constexpr int ValidatePanel = 7;
-    static constexpr int FixPanel = 10;
-    static constexpr int AttemptFailedPanel = 11;
-    static constexpr int ValidationFailedPanel = 12;
-
-    // Bits of the chosen network item's upload flags.
-    static constexpr int UploadLogEntry = 1;       // the Support menu offers the log upload
-    static constexpr int UploadInitialData = 2;    // the machine description, once per run
-    static constexpr int UploadStatusMessages = 4; // status messages to the enrollment server
-
     // Logs to the fixed log file.
     explicit MainWindow(QWidget *parent = nullptr);
     // Logs to another file, so that tests can run side by side.
@@ -95,9 +84,9 @@ public:
     [[noreturn]] static void endRun(QWidget *window, int status);
 
 protected:
-    // The page object for a page id, or null when the wizard has no page of
-    // that id (the switch is then refused as an unknown page). Tests plug
-    // stand-in pages in here.
+    // The page object for a page id, made as the id's row of the page table
+    // says, or null when the wizard has no page of that id (the switch is then
+    // refused as an unknown page). Tests plug stand-in pages in here.
     virtual PageBase *makePage(int pageId);
     void switchToPage(int pageId);
 
@@ -144,10 +133,12 @@ private:
     static constexpr int CredentialsDoneStatus = 1000;
     static constexpr int ConnectedStatus = 20000;
 
-    // The step tabs on the left, top to bottom.
-    enum class StepTab { Welcome, Configure, Authenticate, ValidateConnectivity, Connected };
     struct PageRow;
     static const PageRow *findPageRow(int pageId);
+    // The wizard's own page, given the form, the log and the engines; the
+    // pages that talk to the enrollment server take the request deadline too.
+    template <class PageClass> PageBase *newPage();
+    template <class PageClass> PageBase *newPageWithDeadline();
 
     void construct();
     void connectMenus();
@@ -156,7 +147,6 @@ private:
     void setLogo();
     void setStaticLabels();
     void resetTabStyles();
-    void makeTabCurrent(StepTab tab);
     void showPage(const PageRow &row, PageBase *page);
     void refuseSwitch(int pageId);
     void updateUploadEntry(int nextPage);

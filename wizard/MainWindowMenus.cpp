@@ -4,6 +4,7 @@
 #include "wizard/MainWindow.h"
 
 #include "core/config/Configuration.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "server/CreateTroubleTicket.h"
 #include "server/RemoteUpload.h"
@@ -12,7 +13,7 @@
 #include "wizard/LogDialog.h"
 #include "wizard/LogUploadInformation.h"
 #include "wizard/PleaseWait.h"
-#include "wizard/pages/NetworkSelectPage.h"
+#include "wizard/pages/PageBase.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -45,7 +46,7 @@ void MainWindow::optionStartOver()
     m_backList.clear();
     resetTabStyles();
     releaseCurrentPage();
-    switchToPage(NetworkSelectPage::Id);
+    switchToPage(PageId::NetworkList);
 }
 
 void MainWindow::optionShowHiddenNetworks()

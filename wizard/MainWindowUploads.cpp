@@ -20,7 +20,7 @@ int MainWindow::chosenUploadFlags() const
 
 void MainWindow::sendStatus(int status)
 {
-    if (!(chosenUploadFlags() & UploadStatusMessages))
+    if (!(chosenUploadFlags() & NetworkItem::UploadStatusMessages))
         return;
     if (m_statusUpload) {
         m_logger.log(QStringLiteral("<Warning>  There was an old status upload thread alive!"));
@@ -54,7 +54,7 @@ void MainWindow::sendInitialData()
         return;
     const int flags = chosenUploadFlags();
     m_logger.log(QStringLiteral("Upload value : ") + QString::number(flags));
-    if (!(flags & UploadInitialData))
+    if (!(flags & NetworkItem::UploadInitialData))
         return;
     m_logUpload = new RemoteUpload(this, &m_logger, m_requestDeadlineMs);
     m_logger.log(QStringLiteral("Uploading initial data..."));

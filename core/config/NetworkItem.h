@@ -18,6 +18,11 @@ class Logger;
 class NetworkItem
 {
 public:
+    // Bits of the upload flags (getEnableRemoteUpload).
+    static constexpr int UploadLogEntry = 1;       // the Support menu offers the log upload
+    static constexpr int UploadInitialData = 2;    // the machine description, once per run
+    static constexpr int UploadStatusMessages = 4; // status messages to the enrollment server
+
     explicit NetworkItem(Logger *logger);
 
     bool getIsDefault() const { return m_isDefault; }

@@ -12,11 +12,11 @@ int nextPageForNetwork(XMLConfigParser *parser, Configuration *configuration, Lo
     InterfaceChooser chooser(parser, configuration, logger);
     switch (chooser.chooseInterface()) {
     case InterfaceChooser::AskUser:
-        return AdapterPage;
+        return PageId::Adapter;
     case InterfaceChooser::Chosen:
         return nextPageForInterface(parser, configuration, logger);
     default:
-        return BadConfigurationPage;
+        return PageId::BadConfiguration;
     }
 }
 
@@ -32,11 +32,11 @@ int nextPageForInterface(XMLConfigParser *parser, Configuration *configuration, 
 
     if (profileIndex < 0) {
         logger->log(QStringLiteral("No profile found to go to!  Showing an error."));
-        return BadConfigurationPage;
+        return PageId::BadConfiguration;
     }
     if (!item.getMessage().isEmpty())
-        return MessagePage;
-    return item.getProfile(profileIndex).getShowPreCreds() == 1 ? CredentialsPage : ConfigurationPage;
+        return PageId::Message;
+    return item.getProfile(profileIndex).getShowPreCreds() == 1 ? PageId::Credentials : PageId::Configuration;
 }
 
 } // namespace RoutingRule

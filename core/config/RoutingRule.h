@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/WizardPages.h"
+
 class Configuration;
 class Logger;
 class XMLConfigParser;
@@ -10,15 +12,6 @@ class XMLConfigParser;
 // nextPageForNetwork; the adapter page, once the user has picked an interface,
 // calls nextPageForInterface.
 namespace RoutingRule {
-
-// Page numbers of the wizard: the network list, where the loading thread sends
-// the user when several networks apply, and the pages the rule leads to.
-constexpr int NetworkListPage = 1;
-constexpr int AdapterPage = 2;
-constexpr int MessagePage = 3;
-constexpr int CredentialsPage = 4;
-constexpr int ConfigurationPage = 5;
-constexpr int BadConfigurationPage = 9;
 
 // For the network at configuration->getNetworkIndex(): chooses the interface
 // (InterfaceChooser), then continues as nextPageForInterface. Leaves the

@@ -6,6 +6,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/DeviceKinds.h"
 #include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ void ThreadLoadConfig::run()
     }
     if (count > 1) {
         m_logger->log(QStringLiteral("More than one possible network found.  Asking the user to select one."));
-        m_nextPage = RoutingRule::NetworkListPage;
+        m_nextPage = PageId::NetworkList;
         return;
     }
 

@@ -16,7 +16,10 @@
 class RoadWindow : public TestMainWindow
 {
 public:
-    explicit RoadWindow(const QString &logPath) : TestMainWindow(logPath, {0, 1, 2, 3, 4, 8, 9, 13}) {}
+    explicit RoadWindow(const QString &logPath)
+        : TestMainWindow(logPath, AllPages - QSet<int>{PageId::Configuration, PageId::Authentication})
+    {
+    }
 
     // False when the configuration does not parse.
     bool start(const QString &configPath, const QByteArray &xml, const QString &devicePath,

@@ -5,11 +5,14 @@
 // state between pages is open to the test.
 
 #include "core/Logger.h"
+#include "core/config/WizardPages.h"
 #include "wizard/MainWindow.h"
+#include "wizard/MainWindowForm.h"
 #include "wizard/PleaseWait.h"
 #include "wizard/pages/PageBase.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -19,7 +22,10 @@
 
 // Every page id the wizard makes a page for: a window with these as stand-ins
 // runs none of its own pages.
-inline const QSet<int> AllPages = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
+inline const QSet<int> AllPages = {PageId::ConfigurationLoad, PageId::NetworkList,   PageId::Adapter,
+                                   PageId::Message,           PageId::Credentials,   PageId::Configuration,
+                                   PageId::Authentication,    PageId::Connected,     PageId::BadConfiguration,
+                                   PageId::InternalError};
 
 // The please-wait notices on show (the window shows one while a support file
 // or a log upload is under way).
@@ -29,6 +35,32 @@ inline int visiblePleaseWaits()
     for (QWidget *window : QApplication::topLevelWidgets())
         count += qobject_cast<PleaseWait *>(window) && window->isVisible() ? 1 : 0;
     return count;
+}
+
+// How the step tabs differ from tab `current` (0 for welcome to 4 for
+// connected) being the current one, empty when they do not: its frame in the
+// active style and the others in the inactive one, the check image on the
+// tabs above it, the arrow on it, no image below.
+inline QString stepTabsMismatch(Ui::MainWindow *ui, int current, const QString &activeStyle,
+                                const QString &inactiveStyle)
+{
+    const QFrame *frames[] = {ui->welcome_frame, ui->configure_frame, ui->authenticate_frame,
+                              ui->validate_connectivity_frame, ui->connected_frame};
+    const QLabel *icons[] = {ui->welcome_icon, ui->configure_icon, ui->authenticate_icon,
+                             ui->validate_connection_icon, ui->connected_icon};
+    const QImage check(QStringLiteral(":/images/images/ApplicationTabCheck.gif"));
+    const QImage arrow =
+        QImage(QStringLiteral(":/images/images/ApplicationTabArrow.gif")).convertToFormat(check.format());
+    QStringList mismatches;
+    for (int i = 0; i < 5; ++i) {
+        if (frames[i]->styleSheet() != (i == current ? activeStyle : inactiveStyle))
+            mismatches.append(QStringLiteral("tab %1 has the style '%2'").arg(i).arg(frames[i]->styleSheet()));
+        const QImage icon = icons[i]->pixmap().toImage().convertToFormat(check.format());
+        const bool rightIcon = i < current ? icon == check : i == current ? icon == arrow : icons[i]->pixmap().isNull();
+        if (!rightIcon)
+            mismatches.append(QStringLiteral("tab %1 has the wrong image").arg(i));
+    }
+    return mismatches.join(QStringLiteral("; "));
 }
 
 class StandInPage : public PageBase

@@ -186,6 +186,15 @@ private slots:
 
         QTest::mouseClick(window.form()->validate_retry_button, Qt::LeftButton);
         QCOMPARE(panel(window), 7);
+        // While it validates, the page makes the validate tab current in
+        // styles of its own, whatever the window's colour scheme.
+        const QString mismatch = stepTabsMismatch(
+            window.form(), 3,
+            "background : white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; border-style : "
+            "solid; border-width : 1px; border-color : gray; border-right-style : none",
+            "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : "
+            "6px; border-width : 1px; border-style : solid; border-color : white;");
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QVERIFY(server.waitForRequests(2));
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 12; }, 10000));
 

@@ -23,7 +23,8 @@
 
 namespace {
 
-const QSet<int> LaterPages = {1, 2, 3, 4, 5, 6, 8};
+const QSet<int> LaterPages = {PageId::NetworkList,   PageId::Adapter,        PageId::Message,  PageId::Credentials,
+                              PageId::Configuration, PageId::Authentication, PageId::Connected};
 const char *const DeclineChild = "--decline-modified-configuration";
 
 // fixture: a folder of tests/fixtures/configs, empty for no file at all;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QSet<int> StandIns = {0, 5};
+const QSet<int> StandIns = {PageId::ConfigurationLoad, PageId::Configuration};
 const char *const CompletionChild = "--completion-child";
 
 // A window on page 5 (a stand-in) for the network with that completion
@@ -128,7 +128,7 @@ private slots:
     // authentication after a configure-only one says it is connected.
     void headingOfALaterPass()
     {
-        TestMainWindow window(newLogPath(), StandIns + QSet<int>{1});
+        TestMainWindow window(newLogPath(), StandIns + QSet<int>{PageId::NetworkList});
         startOnPageFive(window, m_dir.filePath(QStringLiteral("network_config.xml")), 1);
         Ui::MainWindow *ui = window.form();
         window.configuration()->m_migrate = 0;

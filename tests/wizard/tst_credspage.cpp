@@ -21,7 +21,7 @@
 
 namespace {
 
-const QSet<int> StandIns = {0, 1, 5};
+const QSet<int> StandIns = {PageId::ConfigurationLoad, PageId::NetworkList, PageId::Configuration};
 const QString Ok = QString::fromLatin1(CredsPage::FieldOk);
 const QString InError = QString::fromLatin1(CredsPage::FieldInError);
 

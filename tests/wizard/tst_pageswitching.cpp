@@ -19,7 +19,7 @@ namespace {
 class WindowWithoutPageSix : public TestMainWindow
 {
 public:
-    explicit WindowWithoutPageSix(const QString &logPath) : TestMainWindow(logPath, {0}) {}
+    explicit WindowWithoutPageSix(const QString &logPath) : TestMainWindow(logPath, {PageId::ConfigurationLoad}) {}
 
 protected:
     PageBase *makePage(int pageId) override { return pageId == 6 ? nullptr : TestMainWindow::makePage(pageId); }
@@ -138,23 +138,8 @@ private slots:
         Ui::MainWindow *ui = window.form();
         QCOMPARE(ui->processStack->currentIndex(), panel);
         QCOMPARE(ui->configSpinner->movie()->state() == QMovie::Running, animated);
-
-        const QFrame *frames[] = {ui->welcome_frame, ui->configure_frame, ui->authenticate_frame,
-                                  ui->validate_connectivity_frame, ui->connected_frame};
-        const QLabel *icons[] = {ui->welcome_icon, ui->configure_icon, ui->authenticate_icon,
-                                 ui->validate_connection_icon, ui->connected_icon};
-        const QImage check(QStringLiteral(":/images/images/ApplicationTabCheck.gif"));
-        const QImage arrow(QStringLiteral(":/images/images/ApplicationTabArrow.gif"));
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(frames[i]->styleSheet(), i == tab ? window.activeTabStyle() : window.inactiveTabStyle());
-            const QImage icon = icons[i]->pixmap().toImage().convertToFormat(check.format());
-            if (i < tab)
-                QVERIFY2(icon == check, qPrintable(QStringLiteral("tab %1").arg(i)));
-            else if (i == tab)
-                QVERIFY2(icon == arrow.convertToFormat(check.format()), qPrintable(QStringLiteral("tab %1").arg(i)));
-            else
-                QVERIFY2(icons[i]->pixmap().isNull(), qPrintable(QStringLiteral("tab %1").arg(i)));
-        }
+        const QString mismatch = stepTabsMismatch(ui, tab, window.activeTabStyle(), window.inactiveTabStyle());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusedIds_data()

@@ -20,7 +20,7 @@ const QString WiredAndWireless = QStringLiteral("5");
 
 AdapterSelectPage::AdapterSelectPage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                      XMLConfigParser *parser, NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Adapter, ui, logger, config, parser, networkManager)
 {
     m_ui->adapterSelectWidget->clear();
     connect(m_ui->adapterselect_back, &QPushButton::clicked, this, &AdapterSelectPage::back);
@@ -43,7 +43,7 @@ void AdapterSelectPage::activate(bool backEnabled)
 
     const int kinds = InterfaceChooser(m_parser, m_config, m_logger).getAcceptedKinds();
     if (kinds == 0) {
-        m_nextPage = RoutingRule::BadConfigurationPage;
+        m_nextPage = PageId::BadConfiguration;
         emit done();
         return;
     }
@@ -91,7 +91,7 @@ void AdapterSelectPage::adapterContinueClicked()
     // Show all lists devices of kinds the network has no profile for.
     if (m_config->getProfileIndex() < 0) {
         log(QStringLiteral("Unable to find a matching profile for interface '") + name + QStringLiteral("'."));
-        m_nextPage = RoutingRule::BadConfigurationPage;
+        m_nextPage = PageId::BadConfiguration;
     } else {
         log(QStringLiteral("Configuring for adapter '") + name + QStringLiteral("'."));
     }

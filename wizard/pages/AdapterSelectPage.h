@@ -13,8 +13,6 @@ class AdapterSelectPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 2;
-
     AdapterSelectPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                       NetworkManager *networkManager);
     ~AdapterSelectPage() override;

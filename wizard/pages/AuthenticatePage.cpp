@@ -5,7 +5,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
-#include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NMManager09.h"
@@ -15,10 +15,10 @@
 #include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
 #include "server/RemoteUpload.h"
-#include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/NetworkCompletion.h"
+#include "wizard/pages/StepTabs.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
@@ -47,14 +47,12 @@ const char InactiveFrameStyle[] =
 const char CurrentFrameStyle[] =
     "background : white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; border-style : solid; "
     "border-width : 1px; border-color : gray; border-right-style : none";
-const char CheckImage[] = ":/images/images/ApplicationTabCheck.gif";
-const char ArrowImage[] = ":/images/images/ApplicationTabArrow.gif";
 
 } // namespace
 
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                    XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Authentication, ui, logger, config, parser, networkManager)
     , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()))
     , m_requestDeadlineMs(requestDeadlineMs)
 {
@@ -190,7 +188,7 @@ bool AuthenticatePage::startNewerGenerationAttempts()
         m_ui->failure_label->setText(QStringLiteral("Failed to create the configuration for this network."));
         m_ui->change_upw_link->hide();
         m_ui->failed_retry_button->hide();
-        m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
+        m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return false;
     }
     stopActivationAttempts();
@@ -335,7 +333,7 @@ void AuthenticatePage::moveToAddressStage()
 {
     if (m_phase == Associating) {
         log(QStringLiteral("Moving to need_ipaddr"));
-        m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
+        m_ui->processStack->setCurrentIndex(Panel::Validate);
         enterAddressStage();
         return;
     }
@@ -453,7 +451,7 @@ void AuthenticatePage::addressTimedOut()
     if (m_config->m_ipRetryCount <= 0) {
         log(QStringLiteral("Attempting to reconnect in an effort to get an IP address..."));
         ++m_config->m_ipRetryCount;
-        finish(Id);
+        finish(PageId::Authentication);
         return;
     }
     log(QStringLiteral("Failed to get an IP address the second time out..  Going to unhappy ending page."));
@@ -467,7 +465,7 @@ void AuthenticatePage::showFailurePanel(const QString &text)
     m_ui->failure_label->setText(text);
     m_ui->failed_retry_button->show();
     m_ui->change_upw_link->setVisible(offersCredentialChange());
-    m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
+    m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
 }
 
 // A network with a pre-shared key has no credentials to change.
@@ -487,34 +485,20 @@ QString AuthenticatePage::expandedOption(const char *id, const QString &fallback
 
 void AuthenticatePage::resetStepFrames()
 {
-    for (QFrame *frame : {m_ui->welcome_frame, m_ui->configure_frame, m_ui->authenticate_frame,
-                          m_ui->validate_connectivity_frame, m_ui->connected_frame})
-        frame->setStyleSheet(QString::fromLatin1(InactiveFrameStyle));
+    StepTabs::resetStyles(m_ui, QString::fromLatin1(InactiveFrameStyle));
 }
 
 void AuthenticatePage::showAuthenticateStep()
 {
     resetStepFrames();
-    m_ui->authenticate_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
-    const QPixmap check(QString::fromLatin1(CheckImage));
-    m_ui->welcome_icon->setPixmap(check);
-    m_ui->configure_icon->setPixmap(check);
-    m_ui->authenticate_icon->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
-    m_ui->validate_connection_icon->clear();
-    m_ui->connected_icon->clear();
+    StepTabs::makeCurrent(m_ui, StepTab::Authenticate, QString::fromLatin1(CurrentFrameStyle));
 }
 
 void AuthenticatePage::showValidateStep()
 {
     resetStepFrames();
-    m_ui->validate_connectivity_frame->setStyleSheet(QString::fromLatin1(CurrentFrameStyle));
-    m_ui->processStack->setCurrentIndex(MainWindow::ValidatePanel);
-    const QPixmap check(QString::fromLatin1(CheckImage));
-    m_ui->welcome_icon->setPixmap(check);
-    m_ui->configure_icon->setPixmap(check);
-    m_ui->authenticate_icon->setPixmap(check);
-    m_ui->validate_connection_icon->setPixmap(QPixmap(QString::fromLatin1(ArrowImage)));
-    m_ui->connected_icon->clear();
+    StepTabs::makeCurrent(m_ui, StepTab::ValidateConnectivity, QString::fromLatin1(CurrentFrameStyle));
+    m_ui->processStack->setCurrentIndex(Panel::Validate);
     const QString text = m_parser->getOptionValue(QStringLiteral("317"));
     if (!text.isEmpty())
         m_ui->connectivity_status_label->setText(MapVariables(m_config, m_parser, m_logger).map(text));
@@ -523,14 +507,14 @@ void AuthenticatePage::showValidateStep()
 void AuthenticatePage::retryClicked()
 {
     log(QStringLiteral("User clicked 'Retry' link on authenticate widget."));
-    finish(Id);
+    finish(PageId::Authentication);
 }
 
 void AuthenticatePage::changeCredentialsClicked()
 {
     log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
     m_config->setUpdateCredentialsOnly(true);
-    finish(RoutingRule::CredentialsPage);
+    finish(PageId::Credentials);
 }
 
 // Address obtained: script, validation, completion
@@ -593,7 +577,7 @@ void AuthenticatePage::pageDone()
 
     if (status != 200) {
         log(QStringLiteral("Didn't get a 200 status back from the web server!"));
-        if (item.getEnableRemoteUpload() & MainWindow::UploadStatusMessages) {
+        if (item.getEnableRemoteUpload() & NetworkItem::UploadStatusMessages) {
             log(QStringLiteral("Uploading session state as authenticated!"));
             sendValidationFailure();
         }
@@ -628,7 +612,7 @@ void AuthenticatePage::showValidationFailed()
     MapVariables variables(m_config, m_parser, m_logger);
     m_ui->connectivity_check_failed->setText(
         variables.map(option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
-    m_ui->processStack->setCurrentIndex(MainWindow::ValidationFailedPanel);
+    m_ui->processStack->setCurrentIndex(Panel::ValidationFailed);
 }
 
 // Sent and not waited for; an upload still under way when the page goes

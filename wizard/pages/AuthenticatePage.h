@@ -28,8 +28,6 @@ class AuthenticatePage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 6;
-
     AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                      NetworkManager *networkManager, int requestDeadlineMs);
     ~AuthenticatePage() override;

@@ -1,13 +1,13 @@
 #include "wizard/pages/BadConfigPage.h"
 
 #include "core/config/MapVariables.h"
-#include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
 
 BadConfigPage::BadConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                              NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::BadConfiguration, ui, logger, config, parser, networkManager)
 {
     const QString text = m_parser->getOptionValue(QStringLiteral("400"));
     if (!text.isEmpty())
@@ -24,6 +24,6 @@ BadConfigPage::~BadConfigPage()
 void BadConfigPage::badconfigRetryClicked()
 {
     log(QStringLiteral("User clicked 'Retry' on the bad config widget."));
-    m_nextPage = RoutingRule::NetworkListPage;
+    m_nextPage = PageId::NetworkList;
     emit done();
 }

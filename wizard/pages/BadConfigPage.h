@@ -10,8 +10,6 @@ class BadConfigPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 9;
-
     BadConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                   NetworkManager *networkManager);
     ~BadConfigPage() override;

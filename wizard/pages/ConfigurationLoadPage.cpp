@@ -1,8 +1,8 @@
 #include "wizard/pages/ConfigurationLoadPage.h"
 
 #include "core/config/Configuration.h"
-#include "core/config/RoutingRule.h"
 #include "core/config/ThreadLoadConfig.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindow.h"
 #include "wizard/ProcessExit.h"
@@ -12,7 +12,7 @@
 
 ConfigurationLoadPage::ConfigurationLoadPage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                              XMLConfigParser *parser, NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager),
+    : PageBase(PageId::ConfigurationLoad, ui, logger, config, parser, networkManager),
       m_loadThread(new ThreadLoadConfig(parser, config, logger))
 {
     connect(m_loadThread, &QThread::finished, this, &ConfigurationLoadPage::threadParseDone);
@@ -63,9 +63,9 @@ int ConfigurationLoadPage::nextPageForResult()
         if (error == ThreadLoadConfig::UnreadableFile) {
             QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"), parseFailureText());
             MainWindow::setExitStatus(mainWindow(), ExitStatus::UnusableConfiguration);
-            return CloseWizard;
+            return PageId::CloseWizard;
         }
-        return error == ThreadLoadConfig::NoApplicableNetwork ? RoutingRule::BadConfigurationPage : CloseWizard;
+        return error == ThreadLoadConfig::NoApplicableNetwork ? PageId::BadConfiguration : PageId::CloseWizard;
     }
 
     if (!m_loadThread->getChecksumOk()) {
@@ -81,7 +81,7 @@ int ConfigurationLoadPage::nextPageForResult()
     const int next = m_loadThread->getNextPage();
     // A network the worker selected on its own gets its preset credentials as
     // if the user had picked it from the list.
-    if (next != RoutingRule::NetworkListPage && m_config->getNetworkIndex() >= 0)
+    if (next != PageId::NetworkList && m_config->getNetworkIndex() >= 0)
         PresetCredentials::copyFromNetwork(chosenNetwork(), m_config, m_logger);
     return next;
 }

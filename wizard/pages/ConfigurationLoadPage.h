@@ -12,8 +12,6 @@ class ConfigurationLoadPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 0;
-
     ConfigurationLoadPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                           NetworkManager *networkManager);
     ~ConfigurationLoadPage() override;

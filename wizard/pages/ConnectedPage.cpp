@@ -9,7 +9,7 @@
 
 ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                              NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Connected, ui, logger, config, parser, networkManager)
 {
     const int completion = chosenNetwork().getCompletionBehavior();
     log(QStringLiteral("Completion behavior = ") + QString::number(completion));

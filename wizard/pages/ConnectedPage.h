@@ -12,7 +12,6 @@ class ConnectedPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 8;
     // The completion behaviour that ends the program here.
     static constexpr int ExitOnArrival = NetworkCompletion::ExitAtConnected;
     // The heading of a run that went on to authentication (the form's own).

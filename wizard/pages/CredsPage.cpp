@@ -3,7 +3,7 @@
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
-#include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/pages/CredsCheck.h"
@@ -15,7 +15,7 @@
 
 CredsPage::CredsPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                      NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Credentials, ui, logger, config, parser, networkManager)
 {
     connect(m_ui->welcomeContinueButton, &QPushButton::clicked, this, &CredsPage::credsContinueClicked);
     connect(m_ui->welcomeBackButton, &QPushButton::clicked, this, &CredsPage::cacheCreds);
@@ -193,6 +193,6 @@ void CredsPage::credsContinueClicked()
     m_ui->welcomeErrorLabel->clear();
 
     storeCredentials(name, password);
-    m_nextPage = RoutingRule::ConfigurationPage;
+    m_nextPage = PageId::Configuration;
     emit done();
 }

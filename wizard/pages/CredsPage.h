@@ -13,8 +13,6 @@ class CredsPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 4;
-
     // Style sheets of a field in order and of one in error.
     static constexpr const char *FieldOk = "background : white";
     static constexpr const char *FieldInError = "background : rgb(255,153,153)";

@@ -4,7 +4,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
-#include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMAccessPoint.h"
 #include "networkmanager/NmDBus.h"
@@ -12,11 +12,8 @@
 #include "networkmanager/settings/CheckSettings.h"
 #include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
-#include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
-#include "wizard/pages/AuthenticatePage.h"
-#include "wizard/pages/InternalErrorPage.h"
 #include "wizard/pages/NetworkCompletion.h"
 
 #include <QDBusConnection>
@@ -27,8 +24,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-constexpr int ConfigurePanel = 5;
 
 // Setting 40013 of section 1 names the EAP method; "TLS" cannot be written
 // on the releases from 11.1 to below 12.0.
@@ -41,7 +36,7 @@ const char CheckingText[] = "Checking configuration...";
 
 DoConfigPage::DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                            NetworkManager *networkManager, int requestDeadlineMs)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Configuration, ui, logger, config, parser, networkManager)
     , m_requestDeadlineMs(requestDeadlineMs)
 {
     connect(m_ui->manualFix_fix_button, &QPushButton::clicked, this, &DoConfigPage::fixButtonClicked);
@@ -80,13 +75,13 @@ void DoConfigPage::activate(bool)
     log(QStringLiteral("Active network index is ") + QString::number(m_config->getNetworkIndex()));
     if (m_config->getNetworkIndex() < 0) {
         log(QStringLiteral("There is no network index available.  Going to the bad config page."));
-        finish(RoutingRule::BadConfigurationPage);
+        finish(PageId::BadConfiguration);
         return;
     }
     log(QStringLiteral("Profile index is ") + QString::number(m_config->getProfileIndex()));
     if (m_config->getProfileIndex() < 0) {
         log(QStringLiteral("Profile index isn't available.  Going to the bad config page."));
-        finish(RoutingRule::BadConfigurationPage);
+        finish(PageId::BadConfiguration);
         return;
     }
     // A warning of an earlier network does not belong to this one.
@@ -96,7 +91,7 @@ void DoConfigPage::activate(bool)
     }
     if (refusesTls()) {
         log(QStringLiteral("Attempting to do TLS, but it doesn't work on this OS!"));
-        finish(InternalErrorPage::Id);
+        finish(PageId::InternalError);
         return;
     }
     if (chosenNetwork().getRegistrationUrl().isEmpty()) {
@@ -192,7 +187,7 @@ void DoConfigPage::registrationFailed()
         m_errText = QStringLiteral("Unable to contact the server.");
 
     if (chosenProfile().getShowPreCreds() != 0) {
-        finish(RoutingRule::CredentialsPage);
+        finish(PageId::Credentials);
         return;
     }
 
@@ -291,7 +286,7 @@ void DoConfigPage::settingError(const QString &header, const QString &errorTxt)
 
 void DoConfigPage::showChecking()
 {
-    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    m_ui->processStack->setCurrentIndex(Panel::Configure);
     m_ui->configureWorkingText->setText(QString::fromLatin1(CheckingText));
 }
 
@@ -388,7 +383,7 @@ void DoConfigPage::showFixPanel()
                 : QStringLiteral("Your computer does not have the correct settings for this network.  You will need "
                                  "to manually fix these settings.  Once you fix the settings manually, click "
                                  "'Refresh' to continue."));
-    m_ui->processStack->setCurrentIndex(MainWindow::FixPanel);
+    m_ui->processStack->setCurrentIndex(Panel::FixConfig);
 
     QTableWidget *table = m_ui->toFixTable;
     table->setRowCount(problems.size());
@@ -407,7 +402,7 @@ void DoConfigPage::showFixPanel()
 
 void DoConfigPage::showFailurePanel()
 {
-    m_ui->processStack->setCurrentIndex(MainWindow::AttemptFailedPanel);
+    m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
     m_ui->change_upw_link->hide();
     m_ui->failed_retry_button->hide();
     QString text = QStringLiteral("Brightharbour was unable to configure Network Manager with the required network "
@@ -423,7 +418,7 @@ void DoConfigPage::showFailurePanel()
 void DoConfigPage::fixButtonClicked()
 {
     log(QStringLiteral("User clicked 'Fix'."));
-    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    m_ui->processStack->setCurrentIndex(Panel::Configure);
     m_ui->configureWorkingText->setText(QStringLiteral("Attempting to fix your configuration..."));
 }
 
@@ -435,7 +430,7 @@ void DoConfigPage::slotDoneFixing()
 void DoConfigPage::retryButtonClicked()
 {
     log(QStringLiteral("User clicked 'Refresh'."));
-    m_ui->processStack->setCurrentIndex(ConfigurePanel);
+    m_ui->processStack->setCurrentIndex(Panel::Configure);
     startCheck();
 }
 
@@ -485,7 +480,7 @@ void DoConfigPage::startMigration()
     m_ui->ip_addr_state->setVisible(true);
     m_ui->revert_label->setVisible(true);
     log(QStringLiteral("Configuration wants us to migrate..."));
-    finish(AuthenticatePage::Id);
+    finish(PageId::Authentication);
 }
 
 void DoConfigPage::applyCompletion()

@@ -25,8 +25,6 @@ class DoConfigPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 5;
-
     DoConfigPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                  NetworkManager *networkManager, int requestDeadlineMs);
     ~DoConfigPage() override;

@@ -4,7 +4,7 @@
 
 InternalErrorPage::InternalErrorPage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                      XMLConfigParser *parser, NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::InternalError, ui, logger, config, parser, networkManager)
 {
     // The failure panel is shared with the configuration and authentication
     // pages, whose ways out do not apply here.

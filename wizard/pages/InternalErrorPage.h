@@ -8,8 +8,6 @@
 class InternalErrorPage : public PageBase
 {
 public:
-    static constexpr int Id = 13;
-
     InternalErrorPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                       NetworkManager *networkManager);
 

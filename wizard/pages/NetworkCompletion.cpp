@@ -5,8 +5,8 @@
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
-#include "wizard/pages/ConnectedPage.h"
 
 namespace NetworkCompletion {
 
@@ -23,13 +23,13 @@ bool moveToNextItem(XMLConfigParser *parser, Configuration *configuration)
 int nextNetwork(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
 {
     if (!moveToNextItem(parser, configuration))
-        return RoutingRule::BadConfigurationPage;
+        return PageId::BadConfiguration;
     return RoutingRule::nextPageForInterface(parser, configuration, logger);
 }
 
 int nextNetworkOtherInterface(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
 {
-    int page = RoutingRule::BadConfigurationPage;
+    int page = PageId::BadConfiguration;
     if (moveToNextItem(parser, configuration)) {
         // The profile for the current interface stands until the chooser has
         // picked one (the adapter page starts from it when the user must pick).
@@ -58,7 +58,7 @@ int nextPage(int behaviour, XMLConfigParser *parser, Configuration *configuratio
 {
     switch (behaviour) {
     case CloseWizard:
-        return PageBase::CloseWizard;
+        return PageId::CloseWizard;
     case NextNetwork:
         logger->log(QStringLiteral("Going to the next network."));
         return nextNetwork(parser, configuration, logger);
@@ -66,7 +66,7 @@ int nextPage(int behaviour, XMLConfigParser *parser, Configuration *configuratio
         logger->log(QStringLiteral("Going to the next network, but picking a different interface."));
         return nextNetworkOtherInterface(parser, configuration, logger);
     default:
-        return ConnectedPage::Id;
+        return PageId::Connected;
     }
 }
 

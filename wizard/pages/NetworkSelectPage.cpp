@@ -21,7 +21,7 @@ constexpr int NetworkIndexRole = Qt::UserRole;
 
 NetworkSelectPage::NetworkSelectPage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                      XMLConfigParser *parser, NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::NetworkList, ui, logger, config, parser, networkManager)
 {
     fillNetworkList();
     connect(m_ui->networkselect_continue, &QPushButton::clicked, this, &NetworkSelectPage::slotContinueClicked);
@@ -79,8 +79,8 @@ void NetworkSelectPage::slotContinueClicked()
 
     m_nextPage = RoutingRule::nextPageForNetwork(m_parser, m_config, m_logger);
     // When the user must pick the adapter, that page copies the presets.
-    if (m_nextPage == RoutingRule::MessagePage || m_nextPage == RoutingRule::CredentialsPage ||
-        m_nextPage == RoutingRule::ConfigurationPage)
+    if (m_nextPage == PageId::Message || m_nextPage == PageId::Credentials ||
+        m_nextPage == PageId::Configuration)
         PresetCredentials::copyFromNetwork(item, m_config, m_logger);
 
     log(QStringLiteral("Going to page ") + QString::number(m_nextPage));

@@ -11,8 +11,6 @@ class NetworkSelectPage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 1;
-
     NetworkSelectPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                       NetworkManager *networkManager);
     ~NetworkSelectPage() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/WizardPages.h"
+
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -26,9 +28,6 @@ class PageBase : public QWidget
     Q_OBJECT
 
 public:
-    // The next page that closes the wizard.
-    static constexpr int CloseWizard = 255;
-
     PageBase(int pageId, Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
              NetworkManager *networkManager);
     ~PageBase() override;
@@ -71,7 +70,7 @@ protected:
     Configuration *m_config;           // not owned
     XMLConfigParser *m_parser;         // not owned
     NetworkManager *m_networkManager;  // not owned
-    int m_nextPage = -1;
+    int m_nextPage = -1; // a PageId
     int m_pageId;
     WorkerRegister *m_workers = nullptr; // not owned; null outside a main window
 };

@@ -2,13 +2,13 @@
 
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
-#include "core/config/RoutingRule.h"
+#include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
 
 UserMessagePage::UserMessagePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                  XMLConfigParser *parser, NetworkManager *networkManager)
-    : PageBase(Id, ui, logger, config, parser, networkManager)
+    : PageBase(PageId::Message, ui, logger, config, parser, networkManager)
 {
     m_ui->userMessage->clear();
     connect(m_ui->message_continue, &QPushButton::clicked, this, &UserMessagePage::messageContinueClicked);
@@ -32,6 +32,6 @@ void UserMessagePage::activate(bool backEnabled)
 void UserMessagePage::messageContinueClicked()
 {
     log(QStringLiteral("User clicked 'Continue' on the message widget."));
-    m_nextPage = chosenProfile().getShowPreCreds() == 1 ? RoutingRule::CredentialsPage : RoutingRule::ConfigurationPage;
+    m_nextPage = chosenProfile().getShowPreCreds() == 1 ? PageId::Credentials : PageId::Configuration;
     emit done();
 }

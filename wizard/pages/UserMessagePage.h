@@ -9,8 +9,6 @@ class UserMessagePage : public PageBase
     Q_OBJECT
 
 public:
-    static constexpr int Id = 3;
-
     UserMessagePage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                     NetworkManager *networkManager);
     ~UserMessagePage() override;

@@ -13,6 +13,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RealNmDevice.h"
 #include "support/StandInCommands.h"
+#include "support/TemporaryHome.h"
 #include "support/TestFiles.h"
 #include "wizard/MainWindowForm.h"
 
@@ -32,6 +33,9 @@ class TestMainRoadRealNm : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The wizard keeps the network's certificates under the home: a home of
+    // the test's own leaves the real one alone.
+    TemporaryHome m_home;
     LocalHttpServer m_server;
     StandInCommands m_commands;
     int m_runs = 0;
@@ -115,6 +119,7 @@ private slots:
     {
         if (env("BH_REALNM_DOT1X") != QLatin1String("1"))
             QSKIP("needs with-real-nm --dot1x");
+        QVERIFY(m_home.isValid());
         m_commands.addPrinting(QStringLiteral("xdg-open"), QByteArray());
         m_commands.addPrinting(QStringLiteral("firefox"), QByteArray());
         m_server.setNetworkNamespace(env("BH_REALNM_PEER_NETNS"), env("BH_REALNM_PEER_ADDRESS"));

@@ -202,7 +202,10 @@ private:
     QString m_password;
     bool m_updateCredentialsOnly = false;
     bool m_usesPsk = false;
-    bool m_keyringValid = false;
+    // Usable until the older generation's check after a GConf write finds
+    // otherwise: the newer generation never uses the keyring, and a failure
+    // there must not be blamed on it.
+    bool m_keyringValid = true;
     QString m_ssid;
     QString m_connectionUuid;
     QString m_newConnectionPath;

@@ -642,7 +642,9 @@ private slots:
         item.sections = ConnectionSection;
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.configuration()->setKeyringValid(keyringValid);
+        // Nothing tested the keyring on this generation unless the row says so.
+        if (!keyringValid)
+            window.configuration()->setKeyringValid(false);
         Ui::MainWindow *ui = window.form();
         ui->failed_retry_button->show();
         ui->change_upw_link->show();

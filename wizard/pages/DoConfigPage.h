@@ -8,7 +8,6 @@
 class CheckSettings;
 class Http;
 class OrgFreedesktopNetworkManagerSettingsInterface;
-class ThreadRunScript;
 
 // Page 5: brings the machine into the state the chosen profile requires.
 // In order: refuses an EAP-TLS profile on releases that cannot do it, makes
@@ -32,7 +31,6 @@ public:
     void activate(bool backEnabled) override;
 
 private slots:
-    void threadScriptDone();
     void settingCheckDone();
     void settingError(const QString &header, const QString &errorTxt);
     void showChecking();
@@ -54,13 +52,11 @@ private:
     void releaseCheckSettings();
     void showFixPanel();
     void showFailurePanel();
-    bool isSsidVisible();
     void migrateOrComplete();
     void startMigration();
     void applyCompletion();
     void finish(int nextPage);
 
-    ThreadRunScript *m_scriptThread = nullptr;
     CheckSettings *m_checkSettings = nullptr;
     OrgFreedesktopNetworkManagerSettingsInterface *m_settingsWatch = nullptr;
     int m_goBackToPage = -1;

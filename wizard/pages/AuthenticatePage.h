@@ -19,7 +19,8 @@ class RemoteUpload;
 // panel (Retry, Skip).
 //
 // Which state change moves the page on is ActivationStages' rule, per
-// NetworkManager generation. Nothing here waits for NetworkManager longer
+// NetworkManager generation; whether the validation passed is
+// ValidationVerdict's. Nothing here waits for NetworkManager longer
 // than one D-Bus round trip: the newer generation's activation request and
 // its retries run from the event loop.
 class AuthenticatePage : public PageBase

@@ -17,6 +17,10 @@ class OrgFreedesktopNetworkManagerSettingsInterface;
 // to the authentication page when the network migrates, else by the
 // network's completion behaviour.
 //
+// Whether the registration passed, and what a refusal tells the credentials
+// page, is RegistrationVerdict's rule; whether the network is in reach for
+// the move on to authentication is SsidScan's.
+//
 // The workers are started here and kept in the main window's worker
 // register; a page that goes while one still runs hands it over there.
 class DoConfigPage : public PageBase

@@ -82,6 +82,12 @@ inline bool isCredentialsReason(uint reason)
 }
 } // namespace Newer
 
+// A device state's name for the log line of every state change, in either
+// numbering. The names are the ones the log has always carried: 10 reads
+// "Asleep" and the newer numbers 40 to 70 read as the manager's states of
+// the same numbers, so a reader of old and new logs finds the same words.
+QString deviceStateName(uint state);
+
 // Whether the manager's state() answer means asleep, in either numbering.
 inline bool isManagerAsleep(uint state)
 {

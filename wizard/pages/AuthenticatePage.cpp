@@ -12,20 +12,18 @@
 #include "networkmanager/NMSettings09.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
-#include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/NetworkCompletion.h"
 #include "wizard/pages/StepTabs.h"
+#include "wizard/pages/ValidationVerdict.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QThread>
 
 namespace {
 
@@ -98,8 +96,6 @@ AuthenticatePage::~AuthenticatePage()
     releaseUpload();
     if (m_validationRequest)
         m_validationRequest->deleteLater();
-    if (m_scriptThread)
-        handOverWorker(m_scriptThread);
 }
 
 void AuthenticatePage::activate(bool)
@@ -108,51 +104,6 @@ void AuthenticatePage::activate(bool)
     m_timeoutConfigured =
         ActivationStages::readTimeoutOption(m_parser->getOptionValue(QStringLiteral("334")), &m_timeoutSeconds);
     armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
-}
-
-QString AuthenticatePage::stateName(uint state)
-{
-    switch (state) {
-    case 0:
-        return QStringLiteral("Unknown");
-    case 1:
-        return QStringLiteral("Unmanaged");
-    case 2:
-        return QStringLiteral("Unavailable");
-    case 3:
-    case 20:
-        return QStringLiteral("Disconnected");
-    case 4:
-        return QStringLiteral("Prepare");
-    case 5:
-        return QStringLiteral("Configure");
-    case 6:
-        return QStringLiteral("Need Authentication");
-    case 7:
-        return QStringLiteral("IP configuration");
-    case 8:
-    case 100:
-        return QStringLiteral("Activated");
-    case 9:
-    case 120:
-        return QStringLiteral("Failed");
-    case 10:
-        return QStringLiteral("Asleep");
-    case 30:
-        return QStringLiteral("Disconnecting");
-    case 40:
-        return QStringLiteral("Connecting");
-    case 50:
-        return QStringLiteral("Connected local");
-    case 60:
-        return QStringLiteral("Connected site");
-    case 70:
-        return QStringLiteral("Connected global");
-    case 110:
-        return QStringLiteral("Deactivating");
-    default:
-        return QStringLiteral("Unknown (Default)");
-    }
 }
 
 // Activation
@@ -288,7 +239,7 @@ void AuthenticatePage::stateChanged(uint newState, uint, uint reason)
                               QMessageBox::Ok);
         endProcess(ExitStatus::InterfaceGone);
     }
-    log(QStringLiteral("State changed to : ") + stateName(newState) + QStringLiteral("  (")
+    log(QStringLiteral("State changed to : ") + NmDBus::deviceStateName(newState) + QStringLiteral("  (")
         + QString::number(newState) + QStringLiteral(")"));
     if (m_phase < Associating || m_phase > WaitingForAddress) {
         log(QStringLiteral("Unknown current state!"));
@@ -528,25 +479,13 @@ void AuthenticatePage::addressObtained()
         afterScript();
         return;
     }
-    m_scriptThread = new ThreadRunScript(m_logger, script, 1);
     m_ui->authentication_status->setText(QStringLiteral("Running post configuration script."));
-    connect(m_scriptThread, &QThread::finished, this, &AuthenticatePage::threadScriptDone);
-    startWorker(m_scriptThread, QThread::InheritPriority);
-}
-
-void AuthenticatePage::threadScriptDone()
-{
-    disconnect(m_scriptThread, &QThread::finished, this, &AuthenticatePage::threadScriptDone);
-    m_scriptThread->wait();
-    delete m_scriptThread;
-    m_scriptThread = nullptr;
-    afterScript();
+    runScript(script, [this] { afterScript(); });
 }
 
 void AuthenticatePage::afterScript()
 {
-    const QString url = chosenNetwork().getValidationUrl();
-    if (!url.isEmpty() && url != QLatin1String("http://")) {
+    if (ValidationVerdict::isConfigured(chosenNetwork().getValidationUrl())) {
         startValidation();
         return;
     }
@@ -574,35 +513,29 @@ void AuthenticatePage::pageDone()
     m_validationRequest->deleteLater();
     m_validationRequest = nullptr;
     const NetworkItem item = chosenNetwork();
+    const QString pattern = item.getValidationGrep();
 
-    if (status != 200) {
+    switch (ValidationVerdict::judge(status, answer, pattern)) {
+    case ValidationVerdict::Outcome::Passed:
+        if (!pattern.isEmpty())
+            log(QStringLiteral("Regex is valid.  Starting browser."));
+        complete();
+        return;
+    case ValidationVerdict::Outcome::NotAnswered:
         log(QStringLiteral("Didn't get a 200 status back from the web server!"));
         if (item.getEnableRemoteUpload() & NetworkItem::UploadStatusMessages) {
             log(QStringLiteral("Uploading session state as authenticated!"));
             sendValidationFailure();
         }
-        showValidationFailed();
-        return;
-    }
-
-    const QString pattern = item.getValidationGrep();
-    if (pattern.isEmpty()) {
-        complete();
-        return;
-    }
-    const QRegularExpression expression(pattern);
-    if (!expression.isValid()) {
+        break;
+    case ValidationVerdict::Outcome::InvalidPattern:
         log(QStringLiteral("Regex of '") + pattern + QStringLiteral("' isn't valid."));
-        showValidationFailed();
-        return;
-    }
-    if (!expression.match(answer).hasMatch()) {
+        break;
+    case ValidationVerdict::Outcome::NoMatch:
         log(QStringLiteral("Regex check failed.  The match we are looking for isn't there."));
-        showValidationFailed();
-        return;
+        break;
     }
-    log(QStringLiteral("Regex is valid.  Starting browser."));
-    complete();
+    showValidationFailed();
 }
 
 // The label's own text names "${WEB_CHECK}", which the expansion leaves alone.

@@ -9,7 +9,6 @@
 class Http;
 class QDBusPendingCallWatcher;
 class RemoteUpload;
-class ThreadRunScript;
 
 // Page 6: activates the connection the configuration page wrote and follows
 // the device through association, authentication and the wait for an
@@ -20,7 +19,8 @@ class ThreadRunScript;
 // panel (Retry, Skip).
 //
 // Which state change moves the page on is ActivationStages' rule, per
-// NetworkManager generation. Nothing here waits for NetworkManager longer
+// NetworkManager generation; whether the validation passed is
+// ValidationVerdict's. Nothing here waits for NetworkManager longer
 // than one D-Bus round trip: the newer generation's activation request and
 // its retries run from the event loop.
 class AuthenticatePage : public PageBase
@@ -34,8 +34,6 @@ public:
 
     void activate(bool backEnabled) override;
 
-    static QString stateName(uint state);
-
 private slots:
     void stateChanged(uint newState, uint oldState, uint reason);
     void timerTimedOut();
@@ -44,7 +42,6 @@ private slots:
     void retryClicked();
     void retryValidationClicked();
     void skipValidationClicked();
-    void threadScriptDone();
     void checkIpState();
     void activationAnswered(QDBusPendingCallWatcher *answer);
     void activationPauseOver();
@@ -99,7 +96,6 @@ private:
     int m_timeoutSeconds = 0;
     // One address poll at a time.
     bool m_pollArmed = false;
-    ThreadRunScript *m_scriptThread = nullptr;
     Http *m_validationRequest = nullptr;
     RemoteUpload *m_upload = nullptr;
     // How long the validation request and the status upload may take in all.

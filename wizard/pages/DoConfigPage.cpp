@@ -6,22 +6,19 @@
 #include "core/config/NetworkItem.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
-#include "networkmanager/NMAccessPoint.h"
 #include "networkmanager/NmDBus.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
 #include "networkmanager/settings/CheckSettings.h"
-#include "networkmanager/settings/ThreadRunScript.h"
 #include "server/Http.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/NetworkCompletion.h"
+#include "wizard/pages/RegistrationVerdict.h"
+#include "wizard/pages/SsidScan.h"
 
 #include <QDBusConnection>
-#include <QDBusArgument>
-#include <QDBusMessage>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace {
 
@@ -66,8 +63,6 @@ DoConfigPage::~DoConfigPage()
         worker->continueAfterError();
         handOverWorker(worker);
     }
-    if (m_scriptThread)
-        handOverWorker(m_scriptThread);
 }
 
 void DoConfigPage::activate(bool)
@@ -148,12 +143,8 @@ void DoConfigPage::downloadDone()
     log(QStringLiteral("(doConfigPage) HTTP callback called."));
     logRegistrationError();
 
-    const int status = m_registrationRequest->getStatusCode();
-    const int behaviour = chosenNetwork().getRegistrationBehavior();
-    // Behaviour 1 wants a plain yes; the others only refuse on a refused login,
-    // so an unreachable server lets the user on.
-    const bool registered = behaviour == 1 ? status == 200 : status != 401;
-    if (registered) {
+    if (RegistrationVerdict::isRegistered(chosenNetwork().getRegistrationBehavior(),
+                                          m_registrationRequest->getStatusCode())) {
         runPreConfigurationScript();
         return;
     }
@@ -176,15 +167,8 @@ void DoConfigPage::registrationFailed()
 {
     const int status = m_registrationRequest->getStatusCode();
     log(QStringLiteral("HTTP attempt returned result code ") + QString::number(status));
-    const QString withStatus =
-        m_registrationRequest->getReasonPhrase() + QStringLiteral(" (") + QString::number(status) + QStringLiteral(")");
-    const QString refusal = m_parser->getOptionValue(QStringLiteral("416"));
-    if (status == 401)
-        m_errText = refusal.isEmpty() ? withStatus : refusal;
-    else if (status >= 1 && status <= 600)
-        m_errText = withStatus;
-    else
-        m_errText = QStringLiteral("Unable to contact the server.");
+    m_errText = RegistrationVerdict::handOverText(status, m_registrationRequest->getReasonPhrase(),
+                                                  m_parser->getOptionValue(QStringLiteral("416")));
 
     if (chosenProfile().getShowPreCreds() != 0) {
         finish(PageId::Credentials);
@@ -216,19 +200,8 @@ void DoConfigPage::runPreConfigurationScript()
         startCheck();
         return;
     }
-    m_scriptThread = new ThreadRunScript(m_logger, script, 1);
     m_ui->configureWorkingText->setText(QStringLiteral("Executing pre configuration script..."));
-    connect(m_scriptThread, &QThread::finished, this, &DoConfigPage::threadScriptDone);
-    startWorker(m_scriptThread, QThread::InheritPriority);
-}
-
-void DoConfigPage::threadScriptDone()
-{
-    disconnect(m_scriptThread, &QThread::finished, this, &DoConfigPage::threadScriptDone);
-    m_scriptThread->wait();
-    delete m_scriptThread;
-    m_scriptThread = nullptr;
-    startCheck();
+    runScript(script, [this] { startCheck(); });
 }
 
 // Settings check
@@ -353,7 +326,7 @@ void DoConfigPage::migrateOrComplete()
         startMigration();
         return;
     case 2:
-        if (isSsidVisible()) {
+        if (SsidScan(m_logger).isVisible(m_config->getDevicePath(), m_config->getSsid())) {
             log(QStringLiteral("Will configure and migrate..."));
             m_config->m_migrate = 1;
             startMigration();
@@ -432,46 +405,6 @@ void DoConfigPage::retryButtonClicked()
     log(QStringLiteral("User clicked 'Refresh'."));
     m_ui->processStack->setCurrentIndex(Panel::Configure);
     startCheck();
-}
-
-// Whether NetworkManager currently knows an access point with the SSID the
-// settings wrote. No scan is asked for. A plain message rather than a
-// QDBusInterface, whose introspected description Qt keeps for good.
-bool DoConfigPage::isSsidVisible()
-{
-    static const QRegularExpression objectPath(QStringLiteral("^/([A-Za-z0-9_]+(/[A-Za-z0-9_]+)*)?$"));
-    const QString devicePath = m_config->getDevicePath();
-    if (!objectPath.match(devicePath).hasMatch()) {
-        log(QStringLiteral("Query is not valid."));
-        return false;
-    }
-    const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
-        NmDBus::NmService, devicePath, QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
-        QStringLiteral("GetAccessPoints")));
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        log(QStringLiteral("Didn't get an expected response from GetAccessPoints().  Will only configure.  (Type : ")
-            + QString::number(reply.type()) + QStringLiteral(")\n"));
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            log(QStringLiteral("Error was : ") + reply.errorMessage());
-        return false;
-    }
-
-    log(QStringLiteral("Looking for SSID : ") + m_config->getSsid());
-    const QList<QDBusObjectPath> accessPoints =
-        reply.arguments().isEmpty() ? QList<QDBusObjectPath>()
-                                    : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
-    bool seen = false;
-    for (const QDBusObjectPath &path : accessPoints) {
-        NMAccessPoint accessPoint(NmDBus::NmService, path.path(), QDBusConnection::systemBus());
-        QByteArray ssid = accessPoint.property("Ssid").toByteArray();
-        log(QStringLiteral("SSID name : ") + QString::fromLatin1(ssid));
-        const qsizetype nul = ssid.indexOf('\0');
-        if (nul >= 0)
-            ssid.truncate(nul);
-        if (m_config->getSsid() == QString::fromLatin1(ssid))
-            seen = true;
-    }
-    return seen;
 }
 
 void DoConfigPage::startMigration()

@@ -8,7 +8,6 @@
 class CheckSettings;
 class Http;
 class OrgFreedesktopNetworkManagerSettingsInterface;
-class ThreadRunScript;
 
 // Page 5: brings the machine into the state the chosen profile requires.
 // In order: refuses an EAP-TLS profile on releases that cannot do it, makes
@@ -17,6 +16,10 @@ class ThreadRunScript;
 // settings still wrong (fix panel), a failure (failure panel), or moves on:
 // to the authentication page when the network migrates, else by the
 // network's completion behaviour.
+//
+// Whether the registration passed, and what a refusal tells the credentials
+// page, is RegistrationVerdict's rule; whether the network is in reach for
+// the move on to authentication is SsidScan's.
 //
 // The workers are started here and kept in the main window's worker
 // register; a page that goes while one still runs hands it over there.
@@ -32,7 +35,6 @@ public:
     void activate(bool backEnabled) override;
 
 private slots:
-    void threadScriptDone();
     void settingCheckDone();
     void settingError(const QString &header, const QString &errorTxt);
     void showChecking();
@@ -54,13 +56,11 @@ private:
     void releaseCheckSettings();
     void showFixPanel();
     void showFailurePanel();
-    bool isSsidVisible();
     void migrateOrComplete();
     void startMigration();
     void applyCompletion();
     void finish(int nextPage);
 
-    ThreadRunScript *m_scriptThread = nullptr;
     CheckSettings *m_checkSettings = nullptr;
     OrgFreedesktopNetworkManagerSettingsInterface *m_settingsWatch = nullptr;
     int m_goBackToPage = -1;

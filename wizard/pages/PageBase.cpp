@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
+#include "networkmanager/settings/ThreadRunScript.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/WorkerRegister.h"
 
@@ -18,7 +19,11 @@ PageBase::PageBase(int pageId, Ui::MainWindow *ui, Logger *logger, Configuration
 {
 }
 
-PageBase::~PageBase() = default;
+PageBase::~PageBase()
+{
+    if (m_scriptThread)
+        handOverWorker(m_scriptThread);
+}
 
 void PageBase::activate(bool) {}
 
@@ -65,4 +70,25 @@ void PageBase::handOverWorker(QThread *worker)
     }
     worker->wait();
     delete worker;
+}
+
+void PageBase::runScript(const QString &script, std::function<void()> then)
+{
+    m_afterScript = std::move(then);
+    m_scriptThread = new ThreadRunScript(m_logger, script, 1);
+    connect(m_scriptThread, &QThread::finished, this, &PageBase::threadScriptDone);
+    startWorker(m_scriptThread, QThread::InheritPriority);
+}
+
+void PageBase::threadScriptDone()
+{
+    disconnect(m_scriptThread, &QThread::finished, this, &PageBase::threadScriptDone);
+    // finished() comes just before the thread's last steps.
+    m_scriptThread->wait();
+    delete m_scriptThread;
+    m_scriptThread = nullptr;
+    // Taken out first: what follows may start the next script.
+    const std::function<void()> then = std::move(m_afterScript);
+    m_afterScript = nullptr;
+    then();
 }

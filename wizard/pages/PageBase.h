@@ -6,11 +6,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include <functional>
+
 class ConfigProfile;
 class Configuration;
 class Logger;
 class NetworkItem;
 class NetworkManager;
+class ThreadRunScript;
 class WorkerRegister;
 class XMLConfigParser;
 
@@ -64,6 +67,10 @@ protected:
     // register deletes it once it has ended. Without a register (a page outside
     // a main window) the worker is waited for and deleted here.
     void handOverWorker(QThread *worker);
+    // Runs one of the profile's transition scripts on a worker; `then` follows
+    // on the GUI thread once the script has ended, whatever its exit status.
+    // A page that goes while its script runs hands the worker over.
+    void runScript(const QString &script, std::function<void()> then);
 
     Ui::MainWindow *m_ui;              // the main window's form; not owned
     Logger *m_logger;                  // not owned
@@ -73,4 +80,11 @@ protected:
     int m_nextPage = -1; // a PageId
     int m_pageId;
     WorkerRegister *m_workers = nullptr; // not owned; null outside a main window
+
+private slots:
+    void threadScriptDone();
+
+private:
+    ThreadRunScript *m_scriptThread = nullptr; // the running script's worker
+    std::function<void()> m_afterScript;
 };

@@ -362,20 +362,24 @@ private slots:
         QVERIFY(file.readAll().contains("Internal error : The server refused the connection. (1)"));
     }
 
-    // A registration server that stays silent, trickles its answer or
-    // answers too much counts as unreachable within the deadline: the box
-    // offers Retry, and the retried registration goes on.
-    void unansweredRegistration_data()
+    // A failed registration with the credentials page not in the way asks the
+    // user: a refusal, and a server that stays silent, trickles its answer or
+    // answers too much (unreachable within the deadline). The box offers
+    // Retry, and the retried registration goes on.
+    void registrationRetried_data()
     {
         QTest::addColumn<LocalHttpServer::Response>("response");
-        QTest::newRow("silent") << LocalHttpServer::Response::silence();
-        QTest::newRow("trickling") << LocalHttpServer::Response::trickle(300, QByteArray(200, 'a'));
-        QTest::newRow("huge") << LocalHttpServer::Response::huge(64 * 1024 * 1024);
+        QTest::addColumn<int>("result");
+        QTest::newRow("refused") << LocalHttpServer::Response::answer(503) << 503;
+        QTest::newRow("silent") << LocalHttpServer::Response::silence() << -1;
+        QTest::newRow("trickling") << LocalHttpServer::Response::trickle(300, QByteArray(200, 'a')) << -1;
+        QTest::newRow("huge") << LocalHttpServer::Response::huge(64 * 1024 * 1024) << -1;
     }
 
-    void unansweredRegistration()
+    void registrationRetried()
     {
         QFETCH(LocalHttpServer::Response, response);
+        QFETCH(int, result);
         LocalHttpServer server;
         QVERIFY(server.start());
         server.setResponses(QStringLiteral("/register"), {response, LocalHttpServer::Response::answer(200)});
@@ -394,8 +398,9 @@ private slots:
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Registration Error"));
         QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Unable to communicate with the registration server."));
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes.boxes()[0].buttons, QMessageBox::Retry | QMessageBox::Cancel);
-        QVERIFY(window.logger()->getLines().contains(QStringLiteral("HTTP attempt returned result code -1")));
+        QVERIFY(window.logger()->getLines().contains(QStringLiteral("HTTP attempt returned result code %1").arg(result)));
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(window.currentPageId(), 8);
     }
@@ -562,34 +567,6 @@ private slots:
 
         ui->actionStart_Over->trigger();
         QCOMPARE(window.currentPageId(), 1);
-    }
-
-    // A failed registration with the credentials page not in the way asks the
-    // user; Retry sends a new request, and once that one registers the page
-    // goes on.
-    void registrationErrorBoxRetry()
-    {
-        LocalHttpServer server;
-        QVERIFY(server.start());
-        server.setResponses(QStringLiteral("/register"),
-                            {LocalHttpServer::Response::answer(503), LocalHttpServer::Response::answer(200)});
-        Item item;
-        item.attributes = "migration_behavior=\"0\" completion_behavior=\"1\"";
-        item.body = "<registration_url>" + server.url(QStringLiteral("/register")).toUtf8()
-                    + "</registration_url><registration_behavior>1</registration_behavior>";
-        MessageBoxAnswerer boxes;
-        boxes.queue(QMessageBox::Retry);
-        RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document({item}), m_device, QStringLiteral("1")));
-        window.goTo(5);
-        QVERIFY(waitForLeaving(window));
-
-        QCOMPARE(boxes.describe(),
-                 QStringLiteral("Registration Error: Unable to communicate with the registration server."));
-        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
-        QCOMPARE(boxes.boxes()[0].buttons, QMessageBox::Retry | QMessageBox::Cancel);
-        QCOMPARE(server.requests().size(), 2);
-        QCOMPARE(window.pagesAfterStart(), (QList<int>{5, 8}));
     }
 
     // Cancel in that box ends the program at once with status 0, before any

@@ -197,9 +197,10 @@ private slots:
     {
         StandInCommands commands;
         commands.hideSystemCommands();
+        // The system's commands are hidden: the stand-in names its sleep in full.
         const QString gate = m_dir.filePath(QStringLiteral("support-gate"));
         commands.add(QStringLiteral("ps"), "i=0; while [ ! -e " + gate.toLocal8Bit()
-                                                + " ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done\n"
+                                                + " ] && [ $i -lt 500 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
                                                   "echo stand-in ps\n");
         MessageBoxAnswerer boxes;
         TestMainWindow window(newLogPath(), AllPages);
@@ -254,7 +255,7 @@ private slots:
         QFile::remove(CreateTroubleTicket::supportFilePath());
         StandInCommands commands;
         commands.hideSystemCommands();
-        commands.add(QStringLiteral("uname"), "sleep 0.3; echo stand-in uname\n");
+        commands.add(QStringLiteral("uname"), "/bin/sleep 0.3; echo stand-in uname\n");
         {
             TestMainWindow window(newLogPath(), AllPages);
             start(window);

@@ -76,21 +76,24 @@ bool mainRoad(WizardDriver &driver, RoadWindow &window, const QString &configPat
         return fail("No authentication page.");
     driver.saveScreenshot(QStringLiteral("page-6"));
 
+    // Configuring, then IP configuration: the address stage.
     NmDouble::setDeviceState(device, 50);
+    NmDouble::setDeviceState(device, 70);
     if (!driver.waitForPanel(QStringLiteral("validate_page"), 10000))
         return fail("No validate panel.");
     driver.saveScreenshot(QStringLiteral("panel-7-validate"));
-    NmDouble::setDeviceState(device, 70);
+    NmDouble::setDeviceState(device, 100);
     if (!driver.waitForPanel(QStringLiteral("validationFailed"), 10000))
         return fail("No validation-failed panel.");
     driver.saveScreenshot(QStringLiteral("panel-12-validation-failed"));
     return true;
 }
 
-// The failure panel after the authentication's time-out ("334" at 0).
+// The failure panel after the authentication's time-out ("334" at 1 second:
+// the stage's time-out is one and a half seconds).
 bool failurePanel(WizardDriver &driver, RoadWindow &window, const QString &configPath)
 {
-    if (!window.start(configPath, document(QByteArray(), QByteArray(), "<option id=\"334\">0</option>"), QString(),
+    if (!window.start(configPath, document(QByteArray(), QByteArray(), "<option id=\"334\">1</option>"), QString(),
                       QStringLiteral("1")))
         return fail("The configuration did not parse.");
     addDevice(window, QStringLiteral("eth1"));

@@ -439,8 +439,13 @@ void AuthenticatePage::resetStepFrames()
     StepTabs::resetStyles(m_ui, QString::fromLatin1(InactiveFrameStyle));
 }
 
+// The main window painted the Authenticate step as current when it showed the
+// page; only a validate step shown since (secrets refused after IP
+// configuration) has to be taken back.
 void AuthenticatePage::showAuthenticateStep()
 {
+    if (!m_validateStepShown)
+        return;
     resetStepFrames();
     StepTabs::makeCurrent(m_ui, StepTab::Authenticate, QString::fromLatin1(CurrentFrameStyle));
 }
@@ -449,6 +454,7 @@ void AuthenticatePage::showValidateStep()
 {
     resetStepFrames();
     StepTabs::makeCurrent(m_ui, StepTab::ValidateConnectivity, QString::fromLatin1(CurrentFrameStyle));
+    m_validateStepShown = true;
     m_ui->processStack->setCurrentIndex(Panel::Validate);
     const QString text = m_parser->getOptionValue(QStringLiteral("317"));
     if (!text.isEmpty())

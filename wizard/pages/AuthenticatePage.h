@@ -84,6 +84,7 @@ private:
 
     int m_phase = NoPhase;
     bool m_active = false;
+    bool m_validateStepShown = false;
     ActivationStages m_stages;
     // The newer generation's activation attempts: a refused request is sent
     // again after a pause, up to a fixed number of times.

@@ -118,9 +118,22 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
         return false;
     }
 
+    const QDBusMessage reply =
+        QDBusConnection::systemBus().call(settingsRequest(connectionPath, userService, osVersion));
+    return readSettingsReply(reply, result);
+}
+
+QDBusMessage NetworkManager::settingsRequest(const QString &connectionPath, bool userService, float osVersion)
+{
     const ConnectionObject object = savedConnection(userService, osVersion);
+    return QDBusMessage::createMethodCall(object.service, connectionPath, object.interface,
+                                          QStringLiteral("GetSettings"));
+}
+
+bool NetworkManager::readSettingsReply(const QDBusMessage &reply, ConnectionSettings *result)
+{
     NmSettingsMap settings;
-    if (!fetchSettings(object.service, connectionPath, object.interface, &settings))
+    if (!settingsFromReply(reply, &settings))
         return false;
 
     if (settings.contains(ConnectionSettings::WirelessGroup.name))
@@ -139,8 +152,14 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
 bool NetworkManager::fetchSettings(const QString &service, const QString &connectionPath,
                                    const QString &interface, NmSettingsMap *settings)
 {
-    const QDBusMessage reply = callMethod(QDBusConnection::systemBus(), service, connectionPath, interface,
-                                          QStringLiteral("GetSettings"));
+    return settingsFromReply(callMethod(QDBusConnection::systemBus(), service, connectionPath, interface,
+                                        QStringLiteral("GetSettings")),
+                             settings);
+}
+
+// The reason is logged when the reply is an error or holds no dictionary.
+bool NetworkManager::settingsFromReply(const QDBusMessage &reply, NmSettingsMap *settings)
+{
     if (!isMethodReply(reply)) {
         log(QStringLiteral("Attempt to get connection settings failed.  (Error : %1)").arg(reply.errorMessage()));
         return false;
@@ -446,16 +465,22 @@ bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, X
         return false;
     }
     std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
+    return isDesiredConnection(live.get(), desiredNetworkName(configuration, parser));
+}
 
-    // A network or profile index that names nothing leaves the name empty.
-    QString desiredName;
-    if (parser) {
-        desiredName = parser->getNetworkItem(configuration->getNetworkIndex())
-                          .getProfile(configuration->getProfileIndex())
-                          .getSetting(ConnectionNameSection, ConnectionNameSettingId)
-                          .getAdditionalValue();
-    }
+// A network or profile index that names nothing leaves the name empty.
+QString NetworkManager::desiredNetworkName(Configuration *configuration, XMLConfigParser *parser)
+{
+    if (!configuration || !parser)
+        return QString();
+    return parser->getNetworkItem(configuration->getNetworkIndex())
+        .getProfile(configuration->getProfileIndex())
+        .getSetting(ConnectionNameSection, ConnectionNameSettingId)
+        .getAdditionalValue();
+}
 
+bool NetworkManager::isDesiredConnection(const ConnectionSettings *live, const QString &desiredName)
+{
     if (!live) {
         log(QStringLiteral("Connection settings returned from getLiveConnectionSettings() were NULL.  "
                            "Is NetworkManager running?"));

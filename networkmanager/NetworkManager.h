@@ -9,6 +9,7 @@ class Configuration;
 class ConnectionSettings;
 class Logger;
 class NMDevice;
+class QDBusMessage;
 class NmSettingsMap;
 class XMLConfigParser;
 
@@ -31,6 +32,11 @@ public:
     // generation's user settings service (else the system one).
     bool getConnectionSettings(const QString &connectionPath, bool userService,
                                ConnectionSettings *result, float osVersion);
+    // The GetSettings request for a saved connection, to be sent by the caller
+    // (flag as in getConnectionSettings), and the reading of its reply into
+    // the record; false, with the reason logged, when the reply has no settings.
+    static QDBusMessage settingsRequest(const QString &connectionPath, bool userService, float osVersion);
+    bool readSettingsReply(const QDBusMessage &reply, ConnectionSettings *result);
     // Saves a new connection made from the record; its path lands in
     // m_newConnectionPath.
     bool addConnection(ConnectionSettings *settings, uint windowId, float osVersion,
@@ -63,6 +69,11 @@ public:
     // Whether the connection live on the chosen device is the one the chosen
     // profile names.
     bool isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser);
+    // The connection name the chosen profile asks for; empty when it names none.
+    static QString desiredNetworkName(Configuration *configuration, XMLConfigParser *parser);
+    // The comparison behind isConnectedToDesiredNetwork, for a live connection
+    // read elsewhere (null when there was none), with the same log lines.
+    bool isDesiredConnection(const ConnectionSettings *live, const QString &desiredName);
 
     // Copy one settings group of a saved connection into the record.
     void readWirelessSettings(const QVariantMap &group, ConnectionSettings *result);
@@ -80,6 +91,7 @@ signals:
 private:
     void log(const QString &text) const;
     bool findInterfaceAddress(const QString &devicePath, quint32 *address);
+    bool settingsFromReply(const QDBusMessage &reply, NmSettingsMap *settings);
     bool fetchSettings(const QString &service, const QString &connectionPath, const QString &interface,
                        NmSettingsMap *settings);
     bool sendUpdate(const QString &service, const QString &connectionPath, const QString &interface,

@@ -176,6 +176,11 @@ void NmDouble::failNext(Service service, const QString &method, const QString &e
     control(service, QStringLiteral("FailNext"), {path, QString(), method, errorName, message});
 }
 
+void NmDouble::delayNext(Service service, const QString &method, double seconds, const QString &path)
+{
+    control(service, QStringLiteral("DelayNext"), {path, method, seconds});
+}
+
 QList<NmDouble::Call> NmDouble::calls(Service service, const QString &method)
 {
     const QVariantList reply = control(service, QStringLiteral("GetAllCalls"), {});

@@ -68,6 +68,10 @@ public:
     static void failNext(Service service, const QString &method, const QString &errorName,
                          const QString &message, const QString &path = QString());
 
+    // The next call of method (on path, or any path when empty) is answered
+    // only after that long; the double answers nothing else meanwhile.
+    static void delayNext(Service service, const QString &method, double seconds, const QString &path = QString());
+
     // Every call the double received since the last clearCalls, in order
     // (control calls excluded); optionally only those of one method.
     static QList<Call> calls(Service service, const QString &method = QString());

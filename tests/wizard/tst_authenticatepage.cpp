@@ -42,14 +42,16 @@ QByteArray document(const Network &network, const QByteArray &server = QByteArra
            + network.options + "</options></network></content><checksum>0</checksum></contents>";
 }
 
-// A device of the running generation with a saved connection "Campus" that
-// the session names as the one to activate.
-QString addDeviceWithConnection(RoadWindow &window, const QString &name, const QString &interfaceName)
+// A device of the running generation with a saved connection ("Campus",
+// the one the profile asks for, unless told otherwise) that the session
+// names as the one to activate.
+QString addDeviceWithConnection(RoadWindow &window, const QString &name, const QString &interfaceName,
+                                const QString &connectionId = QStringLiteral("Campus"))
 {
     const bool older = NmDouble::isOlderGeneration();
     const QString device = NmDouble::addEthernetDevice(name, interfaceName, older ? 3 : 30);
     NmDouble::SettingsMap settings;
-    settings["connection"] = {{"id", "Campus"}, {"type", "802-3-ethernet"}, {"uuid", name + "-uuid"}};
+    settings["connection"] = {{"id", connectionId}, {"type", "802-3-ethernet"}, {"uuid", name + "-uuid"}};
     const QString connection = NmDouble::addSavedConnection(older ? Service::UserSettings : Service::Manager, settings);
     window.configuration()->setNewConnectionPath(connection);
     window.configuration()->setConnectionUuid(name + QStringLiteral("-uuid"));
@@ -456,6 +458,81 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("Request to start connection was a success.")).size(),
                  refusals < attempts ? 1 : 0);
         QCOMPARE(window.currentPageId(), 6);
+    }
+
+    void lateLiveConnectionAnswer_data()
+    {
+        QTest::addColumn<QString>("connectionId");
+        QTest::newRow("the wanted network") << "Campus";
+        QTest::newRow("another network") << "Elsewhere";
+    }
+
+    // NetworkManager takes long to hand over the live connection's settings:
+    // meanwhile the window answers, and the page goes on with the answer (to
+    // the address, or to a new activation when the wrong network is live).
+    void lateLiveConnectionAnswer()
+    {
+        QFETCH(QString, connectionId);
+
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"), connectionId);
+        window.goTo(6);
+        NmDouble::delayNext(Service::Manager, QStringLiteral("GetSettings"), 3.0,
+                            window.configuration()->getNewConnectionPath());
+        driveToAddress(device);
+
+        const auto logged = [&](const QString &line) {
+            return window.logger()->getLines().filter(line).size();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return logged(QStringLiteral("Connection : ")) > 0; }, 5000));
+        bool ran = false;
+        QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+        QCOMPARE(logged(QStringLiteral("Connected Network Name : ")), 0);
+        QCOMPARE(window.currentPageId(), 6);
+
+        const QString desired = QStringLiteral("Connected Network Name : %1  Desired Network Name : Campus")
+                                    .arg(connectionId);
+        QVERIFY(QTest::qWaitFor([&] { return logged(desired) > 0; }, 10000));
+        if (connectionId == QLatin1String("Campus")) {
+            QVERIFY(QTest::qWaitFor([&] { return window.currentPageId() == 8; }, 10000));
+            const QStringList lines = window.logger()->getLines();
+            const auto at = [&](const QString &text) {
+                for (int i = 0; i < lines.size(); ++i) {
+                    if (lines[i].contains(text))
+                        return i;
+                }
+                return -1;
+            };
+            QVERIFY(at(QStringLiteral("Looking at ")) >= 0);
+            QVERIFY(at(QStringLiteral("Looking at ")) < at(QStringLiteral("Devices count : ")));
+            QVERIFY(at(QStringLiteral("First path : ") + device) < at(QStringLiteral("Found a match!")));
+            QVERIFY(at(QStringLiteral("Found a match!")) < at(QStringLiteral("Connection : /")));
+            QVERIFY(at(QStringLiteral("Connection : /")) < at(desired));
+            QVERIFY(at(desired) < at(QStringLiteral("Moving to need_ipaddr")));
+            // The activated state that came during the wait is judged in the
+            // address stage.
+            const auto lastAt = [&](const QString &text) {
+                for (int i = lines.size() - 1; i >= 0; --i) {
+                    if (lines[i].contains(text))
+                        return i;
+                }
+                return -1;
+            };
+            QVERIFY(at(QStringLiteral("Moving to need_ipaddr")) < lastAt(QStringLiteral("  (100)")));
+        } else {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return logged(QStringLiteral("Desired network name doesn't match the connected network name.  "
+                                                   "Need to go back and try again.")) > 0; },
+                5000));
+            QVERIFY(logged(QStringLiteral("Active connection name 'Elsewhere' does not match the desired name of "
+                                          "'Campus'.")) > 0);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size() >= 2; },
+                5000));
+            QCOMPARE(window.currentPageId(), 6);
+        }
     }
 
     // No address: the first time-out of the address stage reconnects through

@@ -9,6 +9,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NMManager09.h"
+#include "networkmanager/DesiredNetworkLookup.h"
 #include "networkmanager/NMSettings09.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
@@ -59,6 +60,11 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
     m_attemptPause.setSingleShot(true);
     connect(&m_attemptPause, &QTimer::timeout, this, &AuthenticatePage::activationPauseOver);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
+    m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
+    // Queued: what the answer leads to may end with the page's deletion, which
+    // must not happen inside the look-up's own D-Bus answer.
+    connect(m_desiredLookup, &DesiredNetworkLookup::answered, this, &AuthenticatePage::desiredNetworkAnswered,
+            Qt::QueuedConnection);
 
     if (m_networkManager) {
         m_networkManager->watchDevice(m_config->getDevicePath());
@@ -217,20 +223,63 @@ void AuthenticatePage::manualRefindConfig()
     m_config->setNewConnectionPath(reply.value().path());
 }
 
-bool AuthenticatePage::isDesiredNetwork()
+// The look-up asks NetworkManager several questions in a row; the page goes
+// on with the answer (afterDesiredNetworkTest) and the window stays drawn
+// meanwhile.
+void AuthenticatePage::testDesiredNetwork(DesiredNetworkFollowUp followUp)
 {
-    NetworkManager networkManager(m_logger);
-    if (networkManager.isConnectedToDesiredNetwork(m_config, m_parser))
-        return true;
-    log(QStringLiteral("Desired network name doesn't match the connected network name.  Need to go back and try "
-                       "again."));
-    return false;
+    m_desiredFollowUp = followUp;
+    m_desiredPending = true;
+    m_desiredLookup->start(m_config, m_parser);
 }
 
-void AuthenticatePage::stateChanged(uint newState, uint, uint reason)
+void AuthenticatePage::desiredNetworkAnswered(bool desired)
+{
+    m_desiredPending = false;
+    // An attempt given up meanwhile (time-out, failure, address found) is over.
+    if (!m_active) {
+        m_deferredStates.clear();
+        return;
+    }
+    if (!desired) {
+        log(QStringLiteral("Desired network name doesn't match the connected network name.  Need to go back and "
+                           "try again."));
+        issueConnect();
+    } else if (m_desiredFollowUp == DesiredNetworkFollowUp::Connected) {
+        log(QStringLiteral("Connected!"));
+        // May leave the page (address found), which deletes it.
+        if (!m_deferredStates.isEmpty())
+            QMetaObject::invokeMethod(this, &AuthenticatePage::replayDeferredStates, Qt::QueuedConnection);
+        checkIpState();
+        return;
+    } else {
+        log(QStringLiteral("Moving to need_ipaddr"));
+        showValidateStep();
+        m_ui->connectivity_status_label->setText(QStringLiteral("Trying to get an IP address!"));
+        enterAddressStage();
+    }
+    replayDeferredStates();
+}
+
+// In the order they came; a change that starts another test defers the rest
+// again.
+void AuthenticatePage::replayDeferredStates()
+{
+    const QList<DeviceStateChange> changes = m_deferredStates;
+    m_deferredStates.clear();
+    for (const DeviceStateChange &change : changes)
+        stateChanged(change.newState, change.oldState, change.reason);
+}
+
+void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
 {
     if (!m_active)
         return;
+    // A state change is judged in the phase the pending test leads to.
+    if (m_desiredPending) {
+        m_deferredStates.append({newState, oldState, reason});
+        return;
+    }
     if (newState == 1) {
         QMessageBox::critical(mainWindow(), QStringLiteral("Interface Error"),
                               QStringLiteral("Network Manager indicated that the interface we are trying to "
@@ -258,12 +307,7 @@ void AuthenticatePage::stateChanged(uint newState, uint, uint reason)
         moveToAddressStage();
         break;
     case ActivationStages::Step::Connected:
-        if (!isDesiredNetwork()) {
-            issueConnect();
-            break;
-        }
-        log(QStringLiteral("Connected!"));
-        checkIpState();
+        testDesiredNetwork(DesiredNetworkFollowUp::Connected);
         break;
     case ActivationStages::Step::AuthenticationFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
@@ -288,14 +332,7 @@ void AuthenticatePage::moveToAddressStage()
         enterAddressStage();
         return;
     }
-    if (!isDesiredNetwork()) {
-        issueConnect();
-        return;
-    }
-    log(QStringLiteral("Moving to need_ipaddr"));
-    showValidateStep();
-    m_ui->connectivity_status_label->setText(QStringLiteral("Trying to get an IP address!"));
-    enterAddressStage();
+    testDesiredNetwork(DesiredNetworkFollowUp::AddressStage);
 }
 
 void AuthenticatePage::enterAddressStage()

@@ -3,9 +3,11 @@
 #include "wizard/pages/ActivationStages.h"
 #include "wizard/pages/PageBase.h"
 
+#include <QList>
 #include <QString>
 #include <QTimer>
 
+class DesiredNetworkLookup;
 class Http;
 class QDBusPendingCallWatcher;
 class RemoteUpload;
@@ -22,7 +24,8 @@ class RemoteUpload;
 // NetworkManager generation; whether the validation passed is
 // ValidationVerdict's. Nothing here waits for NetworkManager longer
 // than one D-Bus round trip: the newer generation's activation request and
-// its retries run from the event loop.
+// its retries, and the test that the live connection is the wanted one, run
+// from the event loop.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT
@@ -45,6 +48,7 @@ private slots:
     void checkIpState();
     void activationAnswered(QDBusPendingCallWatcher *answer);
     void activationPauseOver();
+    void desiredNetworkAnswered(bool desired);
 
 private:
     using Phase = ActivationStages::Phase;
@@ -58,7 +62,10 @@ private:
     void sendActivationRequest();
     void stopActivationAttempts();
     void manualRefindConfig();
-    bool isDesiredNetwork();
+    // Where the page goes once the live connection proved the wanted one.
+    enum class DesiredNetworkFollowUp { Connected, AddressStage };
+    void testDesiredNetwork(DesiredNetworkFollowUp followUp);
+    void replayDeferredStates();
     void moveToAddressStage();
     void enterAddressStage();
     void armTimeout(int milliseconds);
@@ -91,6 +98,17 @@ private:
     QTimer m_attemptPause;
     int m_activationFailures = 0;
     QDBusPendingCallWatcher *m_activationAnswer = nullptr;
+    DesiredNetworkLookup *m_desiredLookup = nullptr;
+    DesiredNetworkFollowUp m_desiredFollowUp = DesiredNetworkFollowUp::Connected;
+    // Device state changes that came while the test was pending.
+    struct DeviceStateChange
+    {
+        uint newState;
+        uint oldState;
+        uint reason;
+    };
+    QList<DeviceStateChange> m_deferredStates;
+    bool m_desiredPending = false;
     QTimer m_timeoutTimer;
     bool m_timeoutPending = false;
     bool m_timeoutConfigured = false;

@@ -21,6 +21,11 @@ DEVICE_IFACE = 'org.freedesktop.NetworkManager.Device'
 # An empty path or interface matches any.
 _failures = []
 
+# (path, method) -> list of seconds still to wait before answering. While it
+# waits the whole double is busy, as a NetworkManager stuck in a slow answer
+# looks to every client.
+_delays = []
+
 # Every call of a mocked method on any object of this double, in order:
 # (time, path, interface, method, args). dbusmock's own GetCalls is kept per
 # object and disappears with the object (a deleted connection, say).
@@ -38,6 +43,11 @@ def _take_failure(path, interface, method):
 def _instrumented_mock_method(self, interface, method, in_signature, *args, **kwargs):
     converted = dbusmock.mockobject._convert_args(in_signature, args)  # pylint: disable=protected-access
     _calls.append((int(time.time()), self.path, interface, str(method), converted))
+    for index, (d_path, d_method, seconds) in enumerate(_delays):
+        if d_method == str(method) and d_path in ('', self.path):
+            del _delays[index]
+            time.sleep(seconds)
+            break
     error = _take_failure(self.path, interface, str(method))
     if error is not None:
         # Keep the refused call in the object's own log too, so GetCalls
@@ -68,8 +78,15 @@ def FailNext(_self, path, interface, method, error_name, message):
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
 def ClearFailures(_self):
-    '''Drop failures that no call has used up.'''
+    '''Drop failures and delays that no call has used up.'''
     del _failures[:]
+    del _delays[:]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssd', out_signature='')
+def DelayNext(_self, path, method, seconds):
+    '''Make the next call of a method (on path, or any when empty) answer after that long.'''
+    _delays.append((str(path), str(method), float(seconds)))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(tsssav)')

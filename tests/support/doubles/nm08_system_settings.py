@@ -6,7 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position,unused-import
-from double_support import FailNext, ClearFailures, GetAllCalls, ClearAllCalls  # noqa: E402,F401
+from double_support import FailNext, ClearFailures, DelayNext, GetAllCalls, ClearAllCalls  # noqa: E402,F401
 from nm08_settings import AddSavedConnection, GetSavedSettings, load_service, SETTINGS_OBJ, SETTINGS_IFACE  # noqa: E402,F401
 
 BUS_NAME = 'org.freedesktop.NetworkManagerSystemSettings'

@@ -20,7 +20,7 @@ from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position,unused-import
-from double_support import FailNext, ClearFailures, GetAllCalls, ClearAllCalls  # noqa: E402,F401
+from double_support import FailNext, ClearFailures, DelayNext, GetAllCalls, ClearAllCalls  # noqa: E402,F401
 from nm08_settings import AddSavedConnection, GetSavedSettings, load_service, store_connection  # noqa: E402,F401
 from nm08_settings import SETTINGS_OBJ, SETTINGS_IFACE  # noqa: E402
 

@@ -1,0 +1,163 @@
+#include "networkmanager/DesiredNetworkLookup.h"
+
+#include "core/Logger.h"
+#include "core/config/Configuration.h"
+#include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/NetworkManager.h"
+#include "networkmanager/NmDBus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace {
+
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString ActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+
+// An object path list property arrives still marshalled; an unreadable or
+// missing one counts as empty, as the typed proxies read it.
+QStringList pathList(const QVariant &value)
+{
+    QList<QDBusObjectPath> paths;
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        paths = qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
+    QStringList result;
+    for (const QDBusObjectPath &path : paths)
+        result << path.path();
+    return result;
+}
+
+// The value a property read answered with; invalid for an error.
+QVariant propertyValue(const QDBusMessage &reply)
+{
+    const QList<QVariant> arguments = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || arguments.isEmpty())
+        return QVariant();
+    return arguments.first().value<QDBusVariant>().variant();
+}
+
+} // namespace
+
+DesiredNetworkLookup::DesiredNetworkLookup(Logger *logger, QObject *parent)
+    : QObject(parent)
+    , m_logger(logger)
+{
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+}
+
+DesiredNetworkLookup::~DesiredNetworkLookup()
+{
+    delete m_pending;
+}
+
+void DesiredNetworkLookup::start(Configuration *configuration, XMLConfigParser *parser)
+{
+    delete m_pending;
+    m_pending = nullptr;
+    m_configuration = configuration;
+    m_parser = parser;
+    if (!configuration) {
+        NetworkManager(m_logger).isConnectedToDesiredNetwork(nullptr, parser);
+        emit answered(false);
+        return;
+    }
+    ask(NmDBus::NmPath, NmDBus::NmInterface, QStringLiteral("ActiveConnections"),
+        &DesiredNetworkLookup::activeConnectionsRead);
+}
+
+void DesiredNetworkLookup::ask(const QString &path, const QString &interface, const QString &property, Step next)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(NmDBus::NmService, path, PropertiesInterface,
+                                                          QStringLiteral("Get"));
+    message.setArguments({interface, property});
+    send(message, next);
+}
+
+// One question at a time; the answer of a question that was dropped meanwhile
+// (a new start) never reaches a step.
+void DesiredNetworkLookup::send(const QDBusMessage &message, Step next)
+{
+    m_pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message), this);
+    connect(m_pending, &QDBusPendingCallWatcher::finished, this, [this, next](QDBusPendingCallWatcher *answer) {
+        answer->deleteLater();
+        if (answer != m_pending)
+            return;
+        m_pending = nullptr;
+        (this->*next)(answer->reply());
+    });
+}
+
+void DesiredNetworkLookup::activeConnectionsRead(const QDBusMessage &reply)
+{
+    m_activeConnections = pathList(propertyValue(reply));
+    m_next = 0;
+    logTo(m_logger, "Looking at " + QString::number(m_activeConnections.size()) + " connection(s).");
+    lookAtNextConnection();
+}
+
+void DesiredNetworkLookup::lookAtNextConnection()
+{
+    if (m_next >= m_activeConnections.size()) {
+        finish(nullptr);
+        return;
+    }
+    ask(m_activeConnections.at(m_next), ActiveInterface, QStringLiteral("Devices"),
+        &DesiredNetworkLookup::devicesRead);
+}
+
+void DesiredNetworkLookup::devicesRead(const QDBusMessage &reply)
+{
+    const QStringList devices = pathList(propertyValue(reply));
+    logTo(m_logger, "Devices count : " + QString::number(devices.size()));
+    if (!devices.isEmpty())
+        logTo(m_logger, "First path : " + devices.first());
+    // Only the first device of an active connection says where it runs.
+    if (devices.isEmpty() || devices.first() != m_configuration->getDevicePath()) {
+        ++m_next;
+        lookAtNextConnection();
+        return;
+    }
+    logTo(m_logger, QStringLiteral("Found a match!"));
+    ask(m_activeConnections.at(m_next), ActiveInterface, QStringLiteral("Connection"),
+        &DesiredNetworkLookup::connectionRead);
+}
+
+void DesiredNetworkLookup::connectionRead(const QDBusMessage &reply)
+{
+    const QString connectionPath = propertyValue(reply).value<QDBusObjectPath>().path();
+    logTo(m_logger, "Connection : " + connectionPath);
+    if (connectionPath.isEmpty()) {
+        // Says why, as the blocking read does, without asking anyone.
+        ConnectionSettings ignored;
+        NetworkManager(m_logger).getConnectionSettings(connectionPath, true, &ignored, 0);
+        ++m_next;
+        lookAtNextConnection();
+        return;
+    }
+    send(NetworkManager::settingsRequest(connectionPath, true, m_configuration->getReleaseNumber()),
+         &DesiredNetworkLookup::settingsRead);
+}
+
+void DesiredNetworkLookup::settingsRead(const QDBusMessage &reply)
+{
+    ConnectionSettings settings;
+    if (NetworkManager(m_logger).readSettingsReply(reply, &settings)) {
+        finish(&settings);
+        return;
+    }
+    ++m_next;
+    lookAtNextConnection();
+}
+
+void DesiredNetworkLookup::finish(const ConnectionSettings *live)
+{
+    NetworkManager networkManager(m_logger);
+    emit answered(
+        networkManager.isDesiredConnection(live, NetworkManager::desiredNetworkName(m_configuration, m_parser)));
+}

@@ -63,7 +63,7 @@ void DesiredNetworkLookup::start(Configuration *configuration, XMLConfigParser *
     m_configuration = configuration;
     m_parser = parser;
     if (!configuration) {
-        NetworkManager(m_logger).isConnectedToDesiredNetwork(nullptr, parser);
+        logTo(m_logger, QStringLiteral("No session state to compare the live connection with."));
         emit answered(false);
         return;
     }
@@ -133,9 +133,8 @@ void DesiredNetworkLookup::connectionRead(const QDBusMessage &reply)
     const QString connectionPath = propertyValue(reply).value<QDBusObjectPath>().path();
     logTo(m_logger, "Connection : " + connectionPath);
     if (connectionPath.isEmpty()) {
-        // Says why, as the blocking read does, without asking anyone.
-        ConnectionSettings ignored;
-        NetworkManager(m_logger).getConnectionSettings(connectionPath, true, &ignored, 0);
+        // The blocking read's words for a connection it cannot ask about.
+        logTo(m_logger, QStringLiteral("Connection object was empty in NetworkManager::getConnectionSettings()."));
         ++m_next;
         lookAtNextConnection();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Http.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -28,10 +30,11 @@ public:
     // The start of the authorization tokens the enrollment server hands out;
     // a user name "Enrollment-..." with such a password reports as its own key.
     static const QString AuthorizationTokenPrefix;
-    // How long one exchange may take in all, unless the constructor is told otherwise.
-    static constexpr int DefaultDeadlineMs = 30000;
-    // The largest answer listened to; the server's answer body is never read.
-    static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+    // An upload is held to the same limits as any other request to a server:
+    // how long it may take in all (unless the constructor is told otherwise)
+    // and the largest answer listened to (its body is never read).
+    static constexpr int DefaultDeadlineMs = Http::DefaultDeadlineMs;
+    static constexpr qint64 MaxAnswerBytes = Http::MaxAnswerBytes;
 
     RemoteUpload(QWidget *parent, Logger *logger, int deadlineMs = DefaultDeadlineMs);
     ~RemoteUpload() override;

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/OsReleaseInfo.h"
+#include "server/Http.h"
 #include "wizard/WorkerRegister.h"
 
 #include <QList>
@@ -57,7 +58,7 @@ public:
     // How long the registration call, the validation request and each upload
     // to the enrollment server may take in all before they count as
     // unanswered; applies to the requests started after the call.
-    static constexpr int RequestDeadlineMs = 30000;
+    static constexpr int RequestDeadlineMs = Http::DefaultDeadlineMs;
     void setRequestDeadline(int milliseconds) { m_requestDeadlineMs = milliseconds; }
     // Creates the engines, checks that NetworkManager answers (else a box and
     // exit status 1) and shows page 0. Called once, after show().

@@ -138,17 +138,26 @@ QList<int> livingMembers(int group)
     return members;
 }
 
-// The shell the process started for a script: its child named "sh".
-int scriptShellOf(qint64 parent)
+// The script the process started: its child that leads a process group.
+int scriptGroupOf(qint64 parent)
 {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == parent && stat.contains("(sh)"))
+        if (fields.size() > 2 && fields[1].toLongLong() == parent && fields[2] == entry.toLatin1())
             return entry.toInt();
     }
     return 0;
+}
+
+bool sleepsIn(int group)
+{
+    for (int pid : livingMembers(group)) {
+        if (readFile(QStringLiteral("/proc/%1/comm").arg(pid)) == "sleep\n")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -173,7 +182,10 @@ class TestProcessLife : public QObject
             writeFile(path(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=12.04\n");
             QDir(dir.path()).mkpath(QStringLiteral("tmp"));
             QDir(dir.path()).mkpath(QStringLiteral("home"));
+            QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+            QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
             environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
             environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
             process.setProcessEnvironment(environment);
@@ -223,8 +235,9 @@ class TestProcessLife : public QObject
             text.replace(from, to);
         }
         text = signConfiguration(text);
-        return FixtureConfigs::writeBesideProgram(tamper ? FixtureConfigs::edited(text, QStringLiteral("tamper"))
-                                                         : text);
+        if (tamper)
+            text.replace(QStringLiteral("Open wireless network for visitors."), QStringLiteral("Altered."));
+        return FixtureConfigs::writeBesideProgram(text);
     }
 
 private slots:
@@ -256,8 +269,9 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(int, status);
 
+        // Uploads go to the standard port, in the test's own network namespace.
         LocalHttpServer server;
-        QVERIFY(server.start());
+        QVERIFY(server.start(80));
         server.setResponse(QStringLiteral("*"), LocalHttpServer::Response::answer(200, "ok"));
         QVERIFY(writeConfiguration(QStringLiteral("open"), {{"enable_remote_upload=\"1\"", "enable_remote_upload=\"6\""}},
                                    server.url(QString()), tampered));
@@ -334,10 +348,8 @@ private slots:
         Child child;
         child.start(false);
         QVERIFY(child.waitForLog("Executing pre transition script."));
-        const int group = scriptShellOf(child.process.processId());
-        QVERIFY(group > 0);
-        // The shell and its sleep.
-        QTRY_COMPARE_WITH_TIMEOUT(livingMembers(group).size(), 2, 5000);
+        int group = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((group = scriptGroupOf(child.process.processId())) > 0 && sleepsIn(group), 5000);
         QVERIFY(!child.leftInTemp().isEmpty());
 
         QElapsedTimer clock;
@@ -361,7 +373,7 @@ private slots:
             QVERIFY(child.log().contains("The window is closed; ending a configuration script."));
         }
         QCOMPARE(livingMembers(group), QList<int>());
-        QCOMPARE(child.leftInTemp(), QStringList());
+        QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
         QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
     }
 
@@ -388,7 +400,7 @@ private slots:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
         QCOMPARE(child.process.exitCode(), SIGTERM);
-        QCOMPARE(child.leftInTemp(), QStringList());
+        QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
         QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
     }
 };

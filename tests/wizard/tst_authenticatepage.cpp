@@ -402,28 +402,17 @@ private slots:
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
     }
 
-    // NetworkManager refuses the activation request: it is sent again a
-    // second apart, the connection looked up by uuid after every fifth
-    // refusal, while the window goes on answering. After 31 refusals the
-    // page waits for the stage as if the request had been accepted.
-    void refusedActivation_data()
-    {
-        QTest::addColumn<int>("refusals");
-        QTest::addColumn<int>("attempts");
-        QTest::newRow("10 refusals, then accepted") << 10 << 11;
-        QTest::newRow("refused for good") << 31 << 31;
-    }
-
+    // NetworkManager refuses the activation request twice: it is sent again
+    // after each pause (one second in the window) while the window goes on
+    // answering, and the page waits for the stage once one is accepted.
+    // ActivationRequest's own test covers the count and the look-ups.
     void refusedActivation()
     {
-        QFETCH(int, refusals);
-        QFETCH(int, attempts);
-
         RoadWindow window(logPath());
         QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
         addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
         NmDouble::clearCalls(Service::Manager);
-        for (int i = 0; i < refusals; ++i)
+        for (int i = 0; i < 2; ++i)
             NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
                                QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
                                QStringLiteral("refused"));
@@ -434,29 +423,18 @@ private slots:
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
 
-        // While the refusals go on, queued calls run.
-        for (int round = 0; round < 3; ++round) {
-            bool ran = false;
-            QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
-            QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
-            QVERIFY(activations() < attempts);
-            QTest::qWait(1000);
-        }
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 1; }, 1000));
+        bool ran = false;
+        QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+        QCOMPARE(activations(), 1);
 
-        QVERIFY(QTest::qWaitFor([&] { return activations() == attempts; }, attempts * 1000 + 5000));
-        QTest::qWait(1500);
-        QCOMPARE(activations(), attempts);
-        const QStringList lines = window.logger()->getLines();
-        const int failures = refusals;
-        const QString refused = QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection");
-        QCOMPARE(lines.filter(refused).size(), failures);
-        QCOMPARE(lines.filter(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network "
-                                             "to use."))
-                     .size(),
-                 failures / 5);
-        QCOMPARE(NmDouble::calls(Service::Manager, QStringLiteral("GetConnectionByUuid")).size(), failures / 5);
-        QCOMPARE(lines.filter(QStringLiteral("Request to start connection was a success.")).size(),
-                 refusals < attempts ? 1 : 0);
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 3; }, 5000));
+        const auto accepted = [&] {
+            return window.logger()->getLines().filter(QStringLiteral("Request to start connection was a success.")).size();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 2000));
+        QCOMPARE(window.logger()->getLines().filter(QStringLiteral("Error : refused")).size(), 2);
         QCOMPARE(window.currentPageId(), 6);
     }
 

@@ -1,16 +1,14 @@
 #include "wizard/pages/AuthenticatePage.h"
 
 #include "core/Logger.h"
-#include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
-#include "networkmanager/NMManager.h"
-#include "networkmanager/NMManager09.h"
+#include "networkmanager/ActivationRequest.h"
 #include "networkmanager/DesiredNetworkLookup.h"
-#include "networkmanager/NMSettings09.h"
+#include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
 #include "server/Http.h"
@@ -22,8 +20,6 @@
 #include "wizard/pages/ValidationVerdict.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCallWatcher>
-#include <QDBusReply>
 #include <QMessageBox>
 
 namespace {
@@ -34,11 +30,6 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
-// The newer generation's activation request: attempts one second apart, the
-// connection looked up again by uuid after every fifth failure.
-constexpr int MaxActivationFailures = 30;
-constexpr int RefindEvery = 5;
-constexpr int AttemptPauseMs = 1000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -57,12 +48,14 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
 {
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
-    m_attemptPause.setSingleShot(true);
-    connect(&m_attemptPause, &QTimer::timeout, this, &AuthenticatePage::activationPauseOver);
+    m_activation = new ActivationRequest(m_logger, this);
+    // Queued: the report may end with the page's deletion, which must not
+    // happen inside the request's own D-Bus answer.
+    connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
+            Qt::QueuedConnection);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
-    // Queued: what the answer leads to may end with the page's deletion, which
-    // must not happen inside the look-up's own D-Bus answer.
+    // Queued for the same reason.
     connect(m_desiredLookup, &DesiredNetworkLookup::answered, this, &AuthenticatePage::desiredNetworkAnswered,
             Qt::QueuedConnection);
 
@@ -94,7 +87,7 @@ AuthenticatePage::~AuthenticatePage()
     disconnect(m_ui->skip_button, nullptr, this, nullptr);
     disconnect(m_ui->validate_retry_button, nullptr, this, nullptr);
     cancelTimeout();
-    stopActivationAttempts();
+    m_activation->stop();
     if (m_networkManager) {
         m_networkManager->stopWatchingDevice();
         disconnect(m_networkManager, &NetworkManager::deviceStateChange, this, &AuthenticatePage::stateChanged);
@@ -148,83 +141,12 @@ bool AuthenticatePage::startNewerGenerationAttempts()
         m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return false;
     }
-    stopActivationAttempts();
-    m_activationFailures = 0;
-    sendActivationRequest();
+    m_activation->start(m_config);
     return true;
 }
 
-// Both paths are read again for every attempt: a look-up by uuid may have
-// found the connection under a new path.
-void AuthenticatePage::sendActivationRequest()
-{
-    const QString connection = m_config->getNewConnectionPath();
-    const QString device = m_config->getDevicePath();
-    log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
-    log(QStringLiteral("Using device : ") + device);
-    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
-    const QDBusPendingCall call = manager.asyncCall(QStringLiteral("ActivateConnection"),
-                                                    QVariant::fromValue(QDBusObjectPath(connection)),
-                                                    QVariant::fromValue(QDBusObjectPath(device)),
-                                                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
-    m_activationAnswer = new QDBusPendingCallWatcher(call, this);
-    connect(m_activationAnswer, &QDBusPendingCallWatcher::finished, this, &AuthenticatePage::activationAnswered);
-}
-
-void AuthenticatePage::activationAnswered(QDBusPendingCallWatcher *answer)
-{
-    answer->deleteLater();
-    m_activationAnswer = nullptr;
-    if (!answer->isError()) {
-        log(QStringLiteral("Request to start connection was a success."));
-        return;
-    }
-    log(QStringLiteral("Error : ") + answer->error().message() + QStringLiteral("   Name : ")
-        + answer->error().name());
-    SystemUtils().ensureNmApplet(m_logger);
-    m_attemptPause.start(AttemptPauseMs);
-}
-
-void AuthenticatePage::activationPauseOver()
-{
-    ++m_activationFailures;
-    if (m_activationFailures % RefindEvery == 0) {
-        log(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network to use."));
-        manualRefindConfig();
-    }
-    // The attempts stop once the page has given up on the activation.
-    if (m_activationFailures <= MaxActivationFailures && m_active)
-        sendActivationRequest();
-}
-
-void AuthenticatePage::stopActivationAttempts()
-{
-    m_attemptPause.stop();
-    delete m_activationAnswer;
-    m_activationAnswer = nullptr;
-}
-
-void AuthenticatePage::manualRefindConfig()
-{
-    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
-        log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
-        return;
-    }
-    log(QStringLiteral("Looking for connection with UUID of : ") + m_config->getConnectionUuid());
-    NMSettings09 settings(NmDBus::NmService, NmDBus::SettingsPath09, QDBusConnection::systemBus());
-    const QDBusReply<QDBusObjectPath> reply =
-        settings.call(QStringLiteral("GetConnectionByUuid"), m_config->getConnectionUuid());
-    if (!reply.isValid()) {
-        log(QStringLiteral("Error finding new connection!  Error was : ") + reply.error().message()
-            + QStringLiteral("   Name : ") + reply.error().name());
-        return;
-    }
-    log(QStringLiteral("Result : ") + reply.value().path());
-    m_config->setNewConnectionPath(reply.value().path());
-}
-
 // The look-up asks NetworkManager several questions in a row; the page goes
-// on with the answer (afterDesiredNetworkTest) and the window stays drawn
+// on with the answer (desiredNetworkAnswered) and the window stays drawn
 // meanwhile.
 void AuthenticatePage::testDesiredNetwork(DesiredNetworkFollowUp followUp)
 {
@@ -280,7 +202,7 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
         m_deferredStates.append({newState, oldState, reason});
         return;
     }
-    if (newState == 1) {
+    if (newState == NmDBus::Older::DeviceUnmanaged) {
         QMessageBox::critical(mainWindow(), QStringLiteral("Interface Error"),
                               QStringLiteral("Network Manager indicated that the interface we are trying to "
                                              "configure is no longer available.  Please correct this and re-run "
@@ -317,7 +239,7 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::AddressFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
-        addressTimedOut();
+        addressStageFailed();
         break;
     }
 }
@@ -384,7 +306,7 @@ void AuthenticatePage::checkIpState()
 void AuthenticatePage::endAttempt()
 {
     cancelTimeout();
-    stopActivationAttempts();
+    m_activation->stop();
     m_active = false;
 }
 
@@ -405,7 +327,7 @@ void AuthenticatePage::timerTimedOut()
         authenticationFailed();
         break;
     case WaitingForAddress:
-        addressTimedOut();
+        addressStageFailed();
         break;
     case NoPhase:
         break;
@@ -428,10 +350,22 @@ void AuthenticatePage::authenticationFailed()
                                                           "Password' to change your credentials.")));
 }
 
-// One reconnect per configuration pass, through a new page 6.
-void AuthenticatePage::addressTimedOut()
+// The address stage timed out, or NetworkManager failed it for a reason that
+// does not blame the credentials. The connection is looked up by uuid first:
+// the reconnect activates the path found.
+void AuthenticatePage::addressStageFailed()
 {
-    manualRefindConfig();
+    if (NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
+        m_activation->lookUpByUuid(m_config);
+        return;
+    }
+    log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
+    reportMissingAddress();
+}
+
+// One reconnect per configuration pass, through a new page 6.
+void AuthenticatePage::reportMissingAddress()
+{
     NetworkManager networkManager(m_logger);
     if (networkManager.getIp4AddressString(m_config->getDevicePath()).isEmpty())
         log(QStringLiteral("Really didn't get an address."));
@@ -517,6 +451,7 @@ void AuthenticatePage::addressObtained()
 {
     m_active = false;
     cancelTimeout();
+    m_activation->stop();
     const QString script = chosenProfile().getPostTransitionScript();
     if (script.isEmpty()) {
         afterScript();

@@ -27,6 +27,8 @@ ActivationRequest::ActivationRequest(Logger *logger, QObject *parent)
     m_pause.setSingleShot(true);
     m_pause.setInterval(DefaultPauseMs);
     connect(&m_pause, &QTimer::timeout, this, &ActivationRequest::pauseOver);
+    m_delay.setSingleShot(true);
+    connect(&m_delay, &QTimer::timeout, this, &ActivationRequest::send);
 }
 
 ActivationRequest::~ActivationRequest()
@@ -39,16 +41,20 @@ void ActivationRequest::setPauseMs(int milliseconds)
     m_pause.setInterval(milliseconds);
 }
 
-void ActivationRequest::start(Configuration *configuration)
+void ActivationRequest::start(Configuration *configuration, int delayMs)
 {
     stop();
     m_configuration = configuration;
     m_refusals = 0;
-    send();
+    if (delayMs > 0)
+        m_delay.start(delayMs);
+    else
+        send();
 }
 
 void ActivationRequest::stop()
 {
+    m_delay.stop();
     m_pause.stop();
     dropPending();
 }

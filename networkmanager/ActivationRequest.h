@@ -28,8 +28,9 @@ public:
     // Tests shorten the pause after a refusal (one second).
     void setPauseMs(int milliseconds);
 
-    // configuration must outlive the requests.
-    void start(Configuration *configuration);
+    // configuration must outlive the requests. The first request goes out
+    // after delayMs.
+    void start(Configuration *configuration, int delayMs = 0);
     void stop();
     // The look-up by uuid alone: the path found replaces the session's;
     // lookedUp() follows whatever NetworkManager answered.
@@ -50,6 +51,7 @@ private:
     Logger *m_logger;
     Configuration *m_configuration = nullptr;
     QTimer m_pause;
+    QTimer m_delay;
     int m_refusals = 0;
     // The one question out at a time: an activation request or a look-up.
     QDBusPendingCallWatcher *m_pending = nullptr;

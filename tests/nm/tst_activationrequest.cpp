@@ -108,9 +108,9 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("Issuing connect request..  Connect path : ")).size(), requests);
         QCOMPARE(lines.filter(QStringLiteral("Using device : ") + m_device).size(), requests);
         QCOMPARE(lines.filter(QStringLiteral("Error : ")).size(), refusals);
-        QCOMPARE(lines.filter(QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection"))
-                     .size(),
-                 injected);
+        const QString injectedRefusal =
+            QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection");
+        QCOMPARE(lines.filter(injectedRefusal).size(), injected);
         QCOMPARE(lines.filter(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network "
                                              "to use."))
                      .size(),
@@ -159,6 +159,28 @@ private slots:
         QCOMPARE(calls("ActivateConnection"), qMax(refusals, 1));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(logger.getLines().filter(QStringLiteral("Result : ")).size(), 0);
+    }
+
+    // A delayed start sends nothing before its time, and nothing at all when
+    // stopped first.
+    void delayedStart()
+    {
+        Logger logger(m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)));
+        Configuration configuration(&logger);
+        configuration.setNewConnectionPath(m_connection);
+        configuration.setDevicePath(m_device);
+        ActivationRequest request(&logger, nullptr);
+        QSignalSpy finished(&request, &ActivationRequest::finished);
+        request.start(&configuration, 400);
+        QTest::qWait(200);
+        QCOMPARE(calls("ActivateConnection"), 0);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(calls("ActivateConnection"), 1);
+
+        request.start(&configuration, 200);
+        request.stop();
+        QTest::qWait(400);
+        QCOMPARE(calls("ActivateConnection"), 1);
     }
 
     // The look-up alone, as after a failed address stage.

@@ -30,6 +30,10 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
+// The supplicant refuses an 802.1X network for 10 s after refused
+// credentials, which it learns within a few seconds of the activation: an
+// activation meanwhile would wait for NetworkManager's own time-out and fail.
+constexpr int CredentialsHoldMs = 13000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -43,7 +47,7 @@ const char CurrentFrameStyle[] =
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                    XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(PageId::Authentication, ui, logger, config, parser, networkManager)
-    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()))
+    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()), config->getUsesDot1x())
     , m_requestDeadlineMs(requestDeadlineMs)
 {
     m_timeoutTimer.setSingleShot(true);
@@ -53,6 +57,7 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
     // happen inside the request's own D-Bus answer.
     connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
             Qt::QueuedConnection);
+    connect(m_activation, &ActivationRequest::finished, this, &AuthenticatePage::activationSettled);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
     // Queued for the same reason.
@@ -99,10 +104,31 @@ AuthenticatePage::~AuthenticatePage()
 
 void AuthenticatePage::activate(bool)
 {
-    issueConnect();
     m_timeoutConfigured =
         ActivationStages::readTimeoutOption(m_parser->getOptionValue(QStringLiteral("334")), &m_timeoutSeconds);
+    issueConnect();
+    // The older generation's request is never answered.
+    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber()))
+        startStageTimeout();
+}
+
+// The stage time-outs run from NetworkManager's acceptance of the first
+// request (or its refusal of the last): no stage begins before it. A repeated
+// activation arms none.
+void AuthenticatePage::startStageTimeout()
+{
+    if (m_stageTimeoutStarted)
+        return;
+    m_stageTimeoutStarted = true;
     armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
+}
+
+void AuthenticatePage::activationSettled(bool accepted)
+{
+    if (accepted && m_config->getUsesDot1x())
+        m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
+    if (m_active)
+        startStageTimeout();
 }
 
 // Activation
@@ -119,8 +145,8 @@ void AuthenticatePage::issueConnect()
         return;
     }
 
-    // The stage does not wait for the request's answer: a request that keeps
-    // failing ends as if it had been accepted, and the stage time-out decides.
+    // The stage shows at once; a request that keeps being refused ends as if
+    // it had been accepted, and the stage time-out decides.
     if (m_config->getInterfaceType() == QLatin1String("1")) {
         m_phase = Authenticating;
         m_ui->authentication_status->setText(QStringLiteral("Attempting the 802.1X authentication..."));
@@ -141,7 +167,14 @@ bool AuthenticatePage::startNewerGenerationAttempts()
         m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return false;
     }
-    m_activation->start(m_config);
+    // After a change of credentials the new ones are tried once the
+    // supplicant lets the network go; the waiting panel shows meanwhile.
+    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
+    m_config->m_credentialsHold = QDeadlineTimer(0);
+    if (holdMs > 0)
+        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
+                .arg(holdMs));
+    m_activation->start(m_config, static_cast<int>(qMax<qint64>(holdMs, 0)));
     return true;
 }
 
@@ -231,6 +264,11 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::Connected:
         testDesiredNetwork(DesiredNetworkFollowUp::Connected);
         break;
+    case ActivationStages::Step::AssociationFailed:
+        log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
+        endAttempt();
+        associationFailed();
+        break;
     case ActivationStages::Step::AuthenticationFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
@@ -260,6 +298,7 @@ void AuthenticatePage::moveToAddressStage()
 void AuthenticatePage::enterAddressStage()
 {
     m_phase = WaitingForAddress;
+    m_stageTimeoutStarted = true;
     cancelTimeout();
     armTimeout(m_timeoutConfigured ? m_timeoutSeconds * 1000 : DefaultAddressMs);
 }
@@ -320,8 +359,7 @@ void AuthenticatePage::timerTimedOut()
 
     switch (m_phase) {
     case Associating:
-        log(QStringLiteral("Failed to associate."));
-        showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
+        associationFailed();
         break;
     case Authenticating:
         authenticationFailed();
@@ -337,6 +375,12 @@ void AuthenticatePage::timerTimedOut()
                               QMessageBox::Ok);
         break;
     }
+}
+
+void AuthenticatePage::associationFailed()
+{
+    log(QStringLiteral("Failed to associate."));
+    showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
 }
 
 // The credentials may be refused after IP configuration began, when the
@@ -442,6 +486,7 @@ void AuthenticatePage::changeCredentialsClicked()
 {
     log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
     m_config->setUpdateCredentialsOnly(true);
+    m_config->m_credentialsHold = m_credentialsHold;
     finish(PageId::Credentials);
 }
 

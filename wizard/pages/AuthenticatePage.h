@@ -3,6 +3,7 @@
 #include "wizard/pages/ActivationStages.h"
 #include "wizard/pages/PageBase.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -48,6 +49,7 @@ private slots:
     void checkIpState();
     void desiredNetworkAnswered(bool desired);
     void reportMissingAddress();
+    void activationSettled(bool accepted);
 
 private:
     using Phase = ActivationStages::Phase;
@@ -58,6 +60,7 @@ private:
 
     void issueConnect();
     bool startNewerGenerationAttempts();
+    void startStageTimeout();
     // Where the page goes once the live connection proved the wanted one.
     enum class DesiredNetworkFollowUp { Connected, AddressStage };
     void testDesiredNetwork(DesiredNetworkFollowUp followUp);
@@ -67,6 +70,7 @@ private:
     void armTimeout(int milliseconds);
     void cancelTimeout();
     void endAttempt();
+    void associationFailed();
     void authenticationFailed();
     void addressStageFailed();
     void showFailurePanel(const QString &text);
@@ -104,6 +108,10 @@ private:
     QTimer m_timeoutTimer;
     bool m_timeoutPending = false;
     bool m_timeoutConfigured = false;
+    bool m_stageTimeoutStarted = false;
+    // Until when the supplicant may hold the network should the credentials
+    // of the last accepted activation have been refused.
+    QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
     int m_timeoutSeconds = 0;
     // One address poll at a time.
     bool m_pollArmed = false;

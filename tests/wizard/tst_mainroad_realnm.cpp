@@ -203,14 +203,16 @@ private slots:
         MainWindow window(logFile);
         WizardDriver driver(&window, m_dir.filePath(QStringLiteral("demo-walk")));
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
         window.setStartPage();
         const auto walked = [&] {
             return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
         };
         QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
         QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        // The window has the keyboard again after the boxes on the way (the
+        // root warning).
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *user = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetUsername"));
         auto *password = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetPassword"));
         QVERIFY(user && password);

@@ -196,9 +196,12 @@ private slots:
     }
 
     // The support file's snapshot is taken on the GUI thread while the
-    // settings worker may still be storing what it found: every value taken
-    // is one the worker stored whole.
-    void snapshotWhileWorkerWrites()
+    // settings worker may still be storing what it found: the snapshot can be
+    // taken meanwhile, and every SSID it takes is one the worker stored. It
+    // does not show that the stores take the lock: with the lock left out it
+    // passes all the same, and ThreadSanitizer cannot see the race either, as
+    // the string's assignment runs inside Qt, which is not built with it.
+    void snapshotTakesStoredValuesDuringChecks()
     {
         Logger logger(m_logs.filePath(QStringLiteral("race.log")));
         Configuration config(&logger);

@@ -4,6 +4,7 @@
 // local web server answers the validation and takes the status upload. Every
 // other page is a stand-in.
 #include "RoadWindow.h"
+#include "ShownText.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/MessageBoxAnswerer.h"
@@ -563,6 +564,48 @@ private slots:
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
+    }
+
+    // A user name shows as typed in the administrator's texts, the step tabs'
+    // captions and the failure panels alike: its tags, image and ampersand as
+    // characters, the administrator's own markup as markup.
+    void userNameShowsAsTyped_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::addColumn<int>("failurePanel");
+        QTest::newRow("authentication failed, option 410") << QByteArray("410") << 11;
+        QTest::newRow("validation failed, option 405") << QByteArray("405") << 12;
+    }
+
+    void userNameShowsAsTyped()
+    {
+        QFETCH(QByteArray, option);
+        QFETCH(int, failurePanel);
+        const QString typed = QStringLiteral("<b>bob</b> <img src=\"bob.png\"> R&D");
+
+        Network network;
+        network.options = "<option id=\"300\">&lt;b&gt;Welcome&lt;/b&gt; ${USER_NAME}</option>"
+                          "<option id=\"302\">Configure for ${USER_NAME}</option><option id=\""
+                          + option + "\">&lt;i&gt;Sorry&lt;/i&gt; ${USER_NAME} &amp;amp; co</option>";
+        if (failurePanel == 11)
+            network.options += "<option id=\"334\">1</option>";
+        else
+            network.body = "<validation_url>http://127.0.0.1:1/connected.html</validation_url>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.configuration()->setUserName(typed);
+        window.goTo(6);
+        if (failurePanel == 12)
+            driveToAddress(device);
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == failurePanel; }, 10000),
+                 qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
+
+        const QLabel *failure =
+            failurePanel == 11 ? window.form()->failure_label : window.form()->connectivity_check_failed;
+        QCOMPARE(shownText(failure), "Sorry " + typed + " & co");
+        QCOMPARE(shownText(window.form()->welcome_label), "Welcome " + typed);
+        QCOMPARE(shownText(window.form()->configure_label), "Configure for " + typed);
     }
 
     // The older generation's "unmanaged" while the page follows the device:

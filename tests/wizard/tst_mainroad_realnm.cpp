@@ -172,6 +172,62 @@ private slots:
         QVERIFY2(statusUploads(1000) == 1, qPrintable(walked()));
     }
 
+    // The demo's sample configuration (scripts/demo-config), typed into as a
+    // demo user would: the account name without its realm, completed when
+    // the field is left, is the authenticator's user, and the road ends
+    // connected.
+    void demoTakesATypedName()
+    {
+        const QString account = env("BH_REALNM_EAP_USER");
+        const QString typed = account.section(QLatin1Char('@'), 0, 0);
+        QVERIFY2(account == typed + QStringLiteral("@example.edu"), qPrintable(account));
+        const int successes = hostapdEvents("CTRL-EVENT-EAP-SUCCESS");
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::MergedChannels);
+        writer.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(BH_DEMO_CONFIG),
+                      QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"),
+                      FixtureConfigs::besideProgram(), QStringLiteral(BH_SIGN_CONFIG)});
+        QVERIFY(writer.waitForFinished(30000));
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAll().constData());
+        // As the demo does: an address of its own outside the DHCP range for
+        // the enrollment server before the connection is made.
+        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("replace"),
+                                                 QStringLiteral("192.0.2.250/24"), QStringLiteral("dev"),
+                                                 env("BH_REALNM_IFACE")}),
+                 0);
+
+        const QString logFile = m_dir.filePath(QStringLiteral("demo-walk.log"));
+        MainWindow window(logFile);
+        WizardDriver driver(&window, m_dir.filePath(QStringLiteral("demo-walk")));
+        window.show();
+        window.setStartPage();
+        const auto walked = [&] {
+            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
+        };
+        QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
+        QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        // The window has the keyboard again after the boxes on the way (the
+        // root warning).
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *user = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetUsername"));
+        auto *password = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetPassword"));
+        QVERIFY(user && password);
+        const auto type = [](QLineEdit *field, const QString &text) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+        };
+        type(user, typed);
+        type(password, env("BH_REALNM_EAP_PASSWORD"));
+        QCOMPARE(user->text(), account);
+        QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
+        QVERIFY(hostapdEvents("CTRL-EVENT-EAP-SUCCESS") > successes);
+    }
+
     // A validation page without the pattern: the failure panel with the
     // configured text; no status upload, since the server did answer.
     void validationNotMatching()

@@ -15,6 +15,7 @@
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AdminText.h"
 #include "wizard/pages/NetworkCompletion.h"
 #include "wizard/pages/StepTabs.h"
 #include "wizard/pages/ValidationVerdict.h"
@@ -446,7 +447,8 @@ QString AuthenticatePage::expandedOption(const char *id, const QString &fallback
     const QString option = m_parser->getOptionValue(QString::fromLatin1(id));
     if (option.isEmpty())
         return fallback;
-    return MapVariables(m_config, m_parser, m_logger).map(option);
+    MapVariables variables(m_config, m_parser, m_logger);
+    return AdminText::forLabel(variables, option);
 }
 
 void AuthenticatePage::resetStepFrames()
@@ -472,8 +474,10 @@ void AuthenticatePage::showValidateStep()
     m_validateStepShown = true;
     m_ui->processStack->setCurrentIndex(Panel::Validate);
     const QString text = m_parser->getOptionValue(QStringLiteral("317"));
-    if (!text.isEmpty())
-        m_ui->connectivity_status_label->setText(MapVariables(m_config, m_parser, m_logger).map(text));
+    if (!text.isEmpty()) {
+        MapVariables variables(m_config, m_parser, m_logger);
+        m_ui->connectivity_status_label->setText(AdminText::forLabel(variables, text));
+    }
 }
 
 void AuthenticatePage::retryClicked()
@@ -567,7 +571,7 @@ void AuthenticatePage::showValidationFailed()
     const QString option = m_parser->getOptionValue(QStringLiteral("405"));
     MapVariables variables(m_config, m_parser, m_logger);
     m_ui->connectivity_check_failed->setText(
-        variables.map(option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
+        AdminText::forLabel(variables, option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
     m_ui->processStack->setCurrentIndex(Panel::ValidationFailed);
 }
 

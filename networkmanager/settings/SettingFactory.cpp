@@ -54,6 +54,19 @@ bool SettingFactory::isKnownId(int id)
     return std::find(KnownIds.begin(), KnownIds.end(), id) != KnownIds.end();
 }
 
+std::optional<int> SettingFactory::parseId(const QString &text)
+{
+    bool converted = false;
+    const int id = text.toInt(&converted, 10);
+    return converted ? std::optional<int>(id) : std::nullopt;
+}
+
+bool SettingFactory::holdsSecret(int id)
+{
+    // The network's pre-shared key.
+    return id == 40019;
+}
+
 SettingFactory::SettingList SettingFactory::build(int id, const Context &context) const
 {
     SettingList settings;

@@ -3,8 +3,10 @@
 // interface names: its sections in order, the session values of the moment
 // the worker was made, no working file left behind, and no secret in it.
 #include "core/Logger.h"
+#include "core/config/ConfigSection.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
+#include "core/config/SettingIds.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/LinuxSSIDSetting.h"
 #include "server/CreateTroubleTicket.h"
@@ -318,7 +320,7 @@ private slots:
     }
 
     // Every value the worker reads as a secret is masked wherever it stands,
-    // however the setting's id or the value is written. "L" is the label.
+    // however it is written. "L" is the label.
     void secretsMaskedByValue_data()
     {
         QTest::addColumn<QByteArray>("config");
@@ -327,11 +329,7 @@ private slots:
         const auto psk = [](const QByteArray &id, const QByteArray &value) {
             return "<c><setting id=\"" + id + "\"><additional_value>" + value + "</additional_value></setting></c>";
         };
-        for (const char *id : {"40019", "040019", " 40019", "+40019", "40019 "})
-            QTest::addRow("id \"%s\"", id) << psk(id, "Key-1") << psk(id, "L");
-        QTest::newRow("other setting kept") << psk("40015", "anonymous") << psk("40015", "anonymous");
-        QTest::newRow("id that is no number") << psk("4OO19", "Key-1") << psk("4OO19", "Key-1");
-
+        QTest::newRow("id with a leading zero") << psk("040019", "Key-1") << psk("040019", "L");
         const QByteArray entity = "<!DOCTYPE c [<!ENTITY k \"Key-2\">]>";
         QTest::newRow("value through an internal entity")
             << entity + psk("40019", "&k;") << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
@@ -378,6 +376,35 @@ private slots:
     {
         QFETCH(QString, text);
         QTEST(CreateTroubleTicket::maskPasswordArguments(text), "masked");
+    }
+
+    // The pre-shared key's setting is found by the number the settings worker
+    // reads from its id, however the id is written; other settings keep
+    // their values.
+    void pskFoundByItsNumber_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("plain") << "40019" << true;
+        QTest::newRow("leading zero") << "040019" << true;
+        QTest::newRow("plus sign") << "+40019" << true;
+        QTest::newRow("spaces around") << " 40019 " << true;
+        QTest::newRow("other setting") << "40015" << false;
+        QTest::newRow("not a number") << "40019a" << false;
+    }
+    void pskFoundByItsNumber()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, masked);
+        const QByteArray text =
+            "<c><setting id='" + id.toUtf8() + "'><additional_value >psk</additional_value ></setting></c>";
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration(text),
+                 masked ? QByteArray(text).replace(">psk<", ">[Password Removed]<") : text);
+        ConfigSection section;
+        ConfigSetting setting;
+        setting.setId(id);
+        section.addSetting(setting);
+        QCOMPARE(section.getSettingById(SettingId::PreSharedKey).getId() == id, masked);
     }
 
     // A support file that cannot be put in place is reported as not written.

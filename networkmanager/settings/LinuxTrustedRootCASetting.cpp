@@ -8,10 +8,10 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "server/OpenSslCommand.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -203,16 +203,9 @@ bool LinuxTrustedRootCASetting::convertToDer(const QString &pemPath, const QStri
     // run's private folder, and the result is put in place from there.
     const QString converted = WorkingFolder::forRun().filePath(QStringLiteral("root-ca.der"));
     const auto removeConverted = qScopeGuard([&converted] { WorkingFile(converted).remove(); });
-    QProcess openssl;
-    openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"), QStringLiteral("-in"),
-                   pemPath, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), converted});
-    if (!openssl.waitForStarted(-1) || !openssl.waitForFinished(-1))
-        return false;
-    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    if (!OpenSslCommand::run({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
+                              QStringLiteral("-in"), pemPath, QStringLiteral("-outform"), QStringLiteral("DER"),
+                              QStringLiteral("-out"), converted}))
         return false;
     QFile der(converted);
     if (!der.open(QIODevice::ReadOnly))

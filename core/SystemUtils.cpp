@@ -137,19 +137,17 @@ bool SystemUtils::verifyConfigChecksum(const QString &path, XMLConfigParser *par
 {
     // The document parsed from this path already digested the bytes it read.
     QByteArray checksum = parser->getParsedFileChecksum();
-    bool covered = parser->parsedContentIsCovered();
-    if (parser->getParsedPath() != path || checksum.isEmpty()) {
+    if (parser->getParsedPath() != path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        checksum = computeConfigChecksumOfFile(bytes);
-        covered = covered && hasSingleContentMarkers(bytes);
+        checksum = computeConfigChecksumOfFile(file.readAll());
     }
 
-    if (covered && QString::fromLatin1(checksum) == parser->getChecksum())
+    // An empty checksum vouches for nothing, even beside an empty element.
+    if (!checksum.isEmpty() && QString::fromLatin1(checksum) == parser->getChecksum())
         return true;
     logger->log(QStringLiteral("Checksum check failed!"));
     return false;

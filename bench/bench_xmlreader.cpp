@@ -1,10 +1,11 @@
 // The floor of the configuration load: one bare QXmlStreamReader pass over a
 // file, token by token, keeping nothing and with none of the project's code.
-// The file is read whole first, as the load reads it. Exit status 0 when the
-// file is well-formed.
+// The file is read whole first and then fed to the reader through a buffer,
+// as the load reads it. Exit status 0 when the file is well-formed.
 //
 //   bench_xmlreader FILE
 
+#include <QBuffer>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -19,8 +20,10 @@ int main(int argc, char **argv)
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = file.readAll();
-    QXmlStreamReader reader(bytes);
+    QByteArray bytes = file.readAll();
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&input);
     while (!reader.atEnd())
         reader.readNext();
     return reader.hasError() ? 1 : 0;

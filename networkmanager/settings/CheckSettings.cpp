@@ -295,6 +295,7 @@ void CheckSettings::writeConnection(NetworkManager &networkManager)
     }
 
     m_configuration->setUsesPsk(!m_connectionSettings.getPsk().isEmpty());
+    m_configuration->setUsesDot1x(!m_connectionSettings.getEap().isEmpty());
     m_configuration->setConnectionUuid(m_connectionSettings.getUuid());
 
     if (newer) {

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
+#include "core/config/SettingIds.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMDevice.h"
@@ -33,10 +34,6 @@ namespace {
 const QString AgentService = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
 const QString AgentInterface = QStringLiteral("org.freedesktop.PolicyKit.AuthenticationAgent");
 const QString ModifyAction = QStringLiteral("org.freedesktop.network-manager-settings.system.modify");
-
-// The setting whose additional value names the connection a profile wants.
-constexpr int ConnectionNameSection = 1;
-constexpr int ConnectionNameSettingId = 40043;
 
 // Where a saved connection lives: the service and the interface its object
 // answers on. The newer generation has one service whatever the caller says.
@@ -475,7 +472,7 @@ QString NetworkManager::desiredNetworkName(Configuration *configuration, XMLConf
         return QString();
     return parser->getNetworkItem(configuration->getNetworkIndex())
         .getProfile(configuration->getProfileIndex())
-        .getSetting(ConnectionNameSection, ConnectionNameSettingId)
+        .getSetting(SectionId::Connection, SettingId::ConnectionName)
         .getAdditionalValue();
 }
 

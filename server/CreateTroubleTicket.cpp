@@ -4,6 +4,7 @@
 #include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
+#include "core/config/SettingIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,15 @@
 
 namespace {
 
-// The setting whose additional value is the network's pre-shared key.
-const QString PskSettingId = QStringLiteral("40019");
+// Whether a setting's id attribute names the pre-shared key. The id is read
+// as the settings worker reads it, as a base-10 number, so that "040019" or
+// " 40019 " is masked as well.
+bool isPskSetting(const QString &id)
+{
+    bool isNumber = false;
+    return id.toInt(&isNumber, 10) == SettingId::PreSharedKey && isNumber;
+}
+
 const QString SecretLabel = QStringLiteral("[Password Removed]");
 
 QByteArray flag(bool value)
@@ -176,7 +184,7 @@ QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
         if (reader.isStartElement()) {
             const QStringView name = reader.name();
             const bool pskValue = name == QLatin1String("additional_value") && !elementIds.isEmpty()
-                                  && elementIds.last() == PskSettingId;
+                                  && isPskSetting(elementIds.last());
             elementIds.append(name == QLatin1String("setting")
                                   ? reader.attributes().value(QLatin1String("id")).toString()
                                   : QString());

@@ -3,6 +3,7 @@
 #include "core/HardwareConfig.h"
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
+#include "core/config/SettingIds.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMDevice.h"
@@ -37,11 +38,23 @@ struct ListedSetting
     Source source;
 };
 const ListedSetting ListedSettings[] = {
-    {40012, Source::Live},    {40013, Source::Live},    {40014, Source::Live},    {40042, Source::Live},
-    {40046, Source::Live},    {40015, Source::Live},    {40019, Source::Live},    {40025, Source::Live},
-    {40043, Source::Live},    {61302, Source::Live},    {40038, Source::Manager}, {40039, Source::Manager},
-    {40040, Source::Manager}, {40041, Source::Empty},   {61306, Source::Empty},   {80004, Source::Empty},
-    {80028, Source::Empty},
+    {SettingId::Ssid, Source::Live},
+    {SettingId::EapMethod, Source::Live},
+    {SettingId::InnerMethod, Source::Live},
+    {SettingId::InnerMethodAlias, Source::Live},
+    {SettingId::PeapVersion, Source::Live},
+    {SettingId::OuterIdentity, Source::Live},
+    {SettingId::PreSharedKey, Source::Live},
+    {SettingId::KeyManagement, Source::Live},
+    {SettingId::ConnectionName, Source::Live},
+    {SettingId::TrustedRootCa, Source::Live},
+    {SettingId::NetworkManagerAwake, Source::Manager},
+    {SettingId::WirelessEnabled, Source::Manager},
+    {SettingId::WirelessHardwareEnabled, Source::Manager},
+    {SettingId::InterfaceManaged, Source::Empty},
+    {SettingId::ClientCertificate, Source::Empty},
+    {SettingId::ProcessState, Source::Empty},
+    {SettingId::Proxy, Source::Empty},
 };
 
 const ListedSetting *findListed(int id)
@@ -204,28 +217,28 @@ QString MapVariables::liveSettingValue(int id) const
     if (!live)
         return QString();
     switch (id) {
-    case 40012: {
+    case SettingId::Ssid: {
         QByteArray ssid = live->getSsid();
         const qsizetype zero = ssid.indexOf('\0');
         if (zero >= 0)
             ssid.truncate(zero);
         return QString::fromLatin1(ssid);
     }
-    case 40013:
+    case SettingId::EapMethod:
         return live->getEap();
-    case 40014:
-    case 40042:
-    case 40046:
+    case SettingId::InnerMethod:
+    case SettingId::InnerMethodAlias:
+    case SettingId::PeapVersion:
         return live->getPhase2Auth();
-    case 40015:
+    case SettingId::OuterIdentity:
         return live->getAnonymousIdentity();
-    case 40019:
+    case SettingId::PreSharedKey:
         return live->getPsk().isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
-    case 40025:
+    case SettingId::KeyManagement:
         return live->getKeyMgmt();
-    case 40043:
+    case SettingId::ConnectionName:
         return live->getId();
-    case 61302:
+    case SettingId::TrustedRootCa:
         return live->getCaCert();
     }
     return QString();
@@ -234,13 +247,13 @@ QString MapVariables::liveSettingValue(int id) const
 QString MapVariables::managerValue(int id) const
 {
     NMManager manager(NmService, NmPath, QDBusConnection::systemBus(), nullptr);
-    if (id == 40038) {
+    if (id == SettingId::NetworkManagerAwake) {
         QDBusPendingReply<uint> reply = manager.state();
         reply.waitForFinished();
         const bool asleep = reply.isValid() && isManagerAsleep(reply.value());
         return asleep ? QStringLiteral("0") : QStringLiteral("1");
     }
-    const bool enabled = id == 40039 ? manager.wirelessEnabled() : manager.wirelessHardwareEnabled();
+    const bool enabled = id == SettingId::WirelessEnabled ? manager.wirelessEnabled() : manager.wirelessHardwareEnabled();
     return enabled ? QStringLiteral("1") : QStringLiteral("0");
 }
 

@@ -6,6 +6,7 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/SettingIds.h"
 #include "core/config/XMLConfigParser.h"
 #include "desktop/CheckFilePerms.h"
 #include "networkmanager/NetworkManager.h"
@@ -29,9 +30,6 @@ const QString ConnectionSectionId = QStringLiteral("1");
 // The network item's conflict mode that leaves conflicting connections alone.
 const QString IgnoreConflicts = QStringLiteral("2");
 const QString WirelessInterface = QStringLiteral("2");
-
-constexpr int ConnectionNameId = 40043;
-constexpr int ProxyId = 80028;
 
 // The connection paths of one older-generation settings service.
 QStringList listConnections08(const QString &service)
@@ -204,7 +202,7 @@ void CheckSettings::processSetting(ConfigSetting setting)
 // was tested.
 bool CheckSettings::runWorkingFileChecks(int id, ConfigSetting *setting)
 {
-    if (id == ConnectionNameId) {
+    if (id == SettingId::ConnectionName) {
         // Only the older generation writes through these files; elsewhere a
         // test of them could only fail for reasons that do not matter.
         if (usesNewerGeneration(m_release))
@@ -219,7 +217,7 @@ bool CheckSettings::runWorkingFileChecks(int id, ConfigSetting *setting)
             checkFilePermissions(setting, path, false);
         return !files.isEmpty();
     }
-    if (id == ProxyId) {
+    if (id == SettingId::Proxy) {
         const QString home = QFile::decodeName(qgetenv("HOME"));
         checkFilePermissions(setting, home + QStringLiteral("/.mozilla/firefox") + QStringLiteral("/profiles.ini"),
                              true);

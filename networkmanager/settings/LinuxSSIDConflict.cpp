@@ -6,6 +6,7 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/SettingIds.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/NMSettings09.h"
@@ -23,10 +24,6 @@
 using namespace NmDBus;
 
 namespace {
-
-// The setting of section 1 whose additional value is the network's SSID.
-constexpr int SsidSection = 1;
-constexpr int SsidSettingId = 40012;
 
 // "0" turns conflicting connections to manual; any other mode deletes them.
 const QString ManualMode = QStringLiteral("0");
@@ -320,6 +317,6 @@ QString LinuxSSIDConflict::readTargetSsid()
 {
     return m_parser->getNetworkItem(m_configuration->getNetworkIndex())
         .getProfile(m_configuration->getProfileIndex())
-        .getSetting(SsidSection, SsidSettingId)
+        .getSetting(SectionId::Connection, SettingId::Ssid)
         .getAdditionalValue();
 }

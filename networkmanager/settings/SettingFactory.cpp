@@ -1,5 +1,6 @@
 #include "networkmanager/settings/SettingFactory.h"
 
+#include "core/config/SettingIds.h"
 #include "desktop/FirefoxProfileList.h"
 #include "desktop/FirefoxProxy.h"
 #include "desktop/GConfWriter.h"
@@ -25,105 +26,109 @@
 #include "server/GenerateClientCert.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
+
+using namespace SettingId;
 
 namespace {
 
-// Every id a profile may use.
-constexpr std::array<int, 19> KnownIds = {40012, 40013, 40014, 40015, 40019, 40025, 40038,
-                                          40039, 40040, 40041, 40042, 40043, 40046, 61302,
-                                          61306, 80004, 80020, 80024, 80028};
+using Context = SettingFactory::Context;
+using SettingList = SettingFactory::SettingList;
 
 template <typename Setting>
-std::unique_ptr<SettingsBase> make(const SettingFactory::Context &c)
+std::unique_ptr<SettingsBase> make(const Context &c)
 {
     return std::make_unique<Setting>(c.setting, c.logger, c.parser, c.configuration, c.connectionSettings);
 }
 
 template <typename Setting>
-std::unique_ptr<SettingsBase> makeWithWindow(const SettingFactory::Context &c)
+std::unique_ptr<SettingsBase> makeWithWindow(const Context &c)
 {
     return std::make_unique<Setting>(c.setting, c.logger, c.parser, c.configuration, c.connectionSettings,
                                      c.windowId);
+}
+
+template <typename... Settings>
+SettingList makeAll(const SettingFactory &, const Context &c)
+{
+    SettingList settings;
+    (settings.push_back(make<Settings>(c)), ...);
+    return settings;
+}
+
+template <typename Setting>
+SettingList makeOneWithWindow(const SettingFactory &, const Context &c)
+{
+    SettingList settings;
+    settings.push_back(makeWithWindow<Setting>(c));
+    return settings;
+}
+
+// The process check never uses the connection being written.
+SettingList makeProcessState(const SettingFactory &, const Context &c)
+{
+    SettingList settings;
+    settings.push_back(std::make_unique<ProcessStateSetting>(c.setting, c.logger, c.parser, c.configuration, nullptr));
+    return settings;
+}
+
+// One record drives both proxies: the browser's first, then the desktop's.
+SettingList makeProxies(const SettingFactory &factory, const Context &c)
+{
+    SettingList settings;
+    settings.push_back(std::make_unique<FirefoxProxy>(c.setting, c.logger, c.parser, c.configuration,
+                                                      c.connectionSettings, factory.firefoxWorkingFile()));
+    settings.push_back(make<UbuntuProxy>(c));
+    return settings;
+}
+
+// Every id a profile may use and the setting objects it is checked by, in
+// order. An id is known exactly when it has a row here.
+struct Row
+{
+    int id;
+    SettingList (*build)(const SettingFactory &factory, const Context &context);
+};
+
+const Row Rows[] = {
+    {Ssid, makeOneWithWindow<LinuxSSIDSetting>},
+    {EapMethod, makeAll<LinuxDot1XEAPTypeSetting>},
+    {InnerMethod, makeAll<LinuxDot1XInnerSetting>},
+    {InnerMethodAlias, makeAll<LinuxDot1XInnerSetting>},
+    {OuterIdentity, makeAll<LinuxDot1XOuterIDSetting>},
+    {PreSharedKey, makeAll<LinuxSSIDPSKSetting>},
+    {KeyManagement, makeAll<LinuxKeyMgmt>},
+    {NetworkManagerAwake, makeAll<NetworkManagerEnabled>},
+    {WirelessEnabled, makeAll<NetworkManagerWirelessEnabledSetting>},
+    {WirelessHardwareEnabled, makeAll<NetworkManagerWirelessHWEnabledSetting>},
+    {InterfaceManaged, makeAll<InterfacesFileBlocking, NetworkManagerManagesIntSetting>},
+    {ConnectionName, makeOneWithWindow<NetworkManagerConnectionNameSetting>},
+    {PeapVersion, makeAll<LinuxPeapForceVer>},
+    {TrustedRootCa, makeAll<LinuxTrustedRootCASetting>},
+    {ClientCertificate, makeAll<GenerateClientCert>},
+    {ProcessState, makeProcessState},
+    {ClockBounds, makeAll<LinuxSystemClockSetting>},
+    {ClockByServer, makeAll<LinuxSystemClockByUrlSetting>},
+    {Proxy, makeProxies},
+};
+
+const Row *findRow(int id)
+{
+    const auto row = std::find_if(std::begin(Rows), std::end(Rows), [id](const Row &r) { return r.id == id; });
+    return row == std::end(Rows) ? nullptr : row;
 }
 
 } // namespace
 
 bool SettingFactory::isKnownId(int id)
 {
-    return std::find(KnownIds.begin(), KnownIds.end(), id) != KnownIds.end();
+    return findRow(id) != nullptr;
 }
 
 SettingFactory::SettingList SettingFactory::build(int id, const Context &context) const
 {
-    SettingList settings;
-    switch (id) {
-    case 40012:
-        settings.push_back(makeWithWindow<LinuxSSIDSetting>(context));
-        break;
-    case 40013:
-        settings.push_back(make<LinuxDot1XEAPTypeSetting>(context));
-        break;
-    case 40014:
-    case 40042:
-        settings.push_back(make<LinuxDot1XInnerSetting>(context));
-        break;
-    case 40015:
-        settings.push_back(make<LinuxDot1XOuterIDSetting>(context));
-        break;
-    case 40019:
-        settings.push_back(make<LinuxSSIDPSKSetting>(context));
-        break;
-    case 40025:
-        settings.push_back(make<LinuxKeyMgmt>(context));
-        break;
-    case 40038:
-        settings.push_back(make<NetworkManagerEnabled>(context));
-        break;
-    case 40039:
-        settings.push_back(make<NetworkManagerWirelessEnabledSetting>(context));
-        break;
-    case 40040:
-        settings.push_back(make<NetworkManagerWirelessHWEnabledSetting>(context));
-        break;
-    case 40041:
-        settings.push_back(make<InterfacesFileBlocking>(context));
-        settings.push_back(make<NetworkManagerManagesIntSetting>(context));
-        break;
-    case 40043:
-        settings.push_back(makeWithWindow<NetworkManagerConnectionNameSetting>(context));
-        break;
-    case 40046:
-        settings.push_back(make<LinuxPeapForceVer>(context));
-        break;
-    case 61302:
-        settings.push_back(make<LinuxTrustedRootCASetting>(context));
-        break;
-    case 61306:
-        settings.push_back(make<GenerateClientCert>(context));
-        break;
-    case 80004:
-        // The process check never uses the connection being written.
-        settings.push_back(std::make_unique<ProcessStateSetting>(context.setting, context.logger, context.parser,
-                                                                 context.configuration, nullptr));
-        break;
-    case 80020:
-        settings.push_back(make<LinuxSystemClockSetting>(context));
-        break;
-    case 80024:
-        settings.push_back(make<LinuxSystemClockByUrlSetting>(context));
-        break;
-    case 80028:
-        settings.push_back(std::make_unique<FirefoxProxy>(context.setting, context.logger, context.parser,
-                                                          context.configuration, context.connectionSettings,
-                                                          firefoxWorkingFile()));
-        // One record drives both proxies: the browser's first, then the desktop's.
-        settings.push_back(make<UbuntuProxy>(context));
-        break;
-    default:
-        break;
-    }
-    return settings;
+    const Row *row = findRow(id);
+    return row ? row->build(*this, context) : SettingList();
 }
 
 std::unique_ptr<SettingsBase> SettingFactory::buildSsidConflict(const Context &context) const

@@ -3,8 +3,10 @@
 // interface names: its sections in order, the session values of the moment
 // the worker was made, no working file left behind, and no secret in it.
 #include "core/Logger.h"
+#include "core/config/ConfigSection.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/Configuration.h"
+#include "core/config/SettingIds.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "networkmanager/settings/LinuxSSIDSetting.h"
 #include "server/CreateTroubleTicket.h"
@@ -311,6 +313,35 @@ private slots:
         QCOMPARE(CreateTroubleTicket::maskedConfiguration(
                      "<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"),
                  QByteArray("<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"));
+    }
+
+    // The pre-shared key's setting is found by the number the settings worker
+    // reads from its id, however the id is written; other settings keep
+    // their values.
+    void pskFoundByItsNumber_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("plain") << "40019" << true;
+        QTest::newRow("leading zero") << "040019" << true;
+        QTest::newRow("plus sign") << "+40019" << true;
+        QTest::newRow("spaces around") << " 40019 " << true;
+        QTest::newRow("other setting") << "40015" << false;
+        QTest::newRow("not a number") << "40019a" << false;
+    }
+    void pskFoundByItsNumber()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, masked);
+        const QByteArray text =
+            "<c><setting id='" + id.toUtf8() + "'><additional_value >psk</additional_value ></setting></c>";
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration(text),
+                 masked ? QByteArray(text).replace(">psk<", ">[Password Removed]<") : text);
+        ConfigSection section;
+        ConfigSetting setting;
+        setting.setId(id);
+        section.addSetting(setting);
+        QCOMPARE(section.getSettingById(SettingId::PreSharedKey).getId() == id, masked);
     }
 
     // A support file that cannot be put in place is reported as not written.

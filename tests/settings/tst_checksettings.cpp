@@ -660,9 +660,12 @@ private slots:
         context.connectionSettings = &connection;
         const SettingFactory factory;
         for (const int id : {40012, 40013, 40014, 40015, 40019, 40025, 40038, 40039, 40040, 40041, 40042, 40043,
-                             40046, 61302, 61306, 80004, 80020, 80024, 80028})
+                             40046, 61302, 61306, 80004, 80020, 80024, 80028}) {
             QVERIFY2(SettingFactory::isKnownId(id), qPrintable(QString::number(id)));
+            QVERIFY2(!factory.build(id, context).empty(), qPrintable(QString::number(id)));
+        }
         QVERIFY(!SettingFactory::isKnownId(40016));
+        QVERIFY(factory.build(40016, context).empty());
         for (const int id : {40014, 40042}) {
             const auto settings = factory.build(id, context);
             QCOMPARE(settings.size(), size_t(1));

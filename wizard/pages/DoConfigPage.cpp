@@ -4,6 +4,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/SettingIds.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NmDBus.h"
@@ -21,11 +22,6 @@
 #include <QPointer>
 
 namespace {
-
-// Setting 40013 of section 1 names the EAP method; "TLS" cannot be written
-// on the releases from 11.1 to below 12.0.
-constexpr int EapSection = 1;
-constexpr int EapSettingId = 40013;
 
 const char CheckingText[] = "Checking configuration...";
 
@@ -96,12 +92,13 @@ void DoConfigPage::activate(bool)
     startRegistration();
 }
 
+// "TLS" cannot be written on the releases from 11.1 to below 12.0.
 bool DoConfigPage::refusesTls()
 {
     const float release = m_config->getReleaseNumber();
     if (!NmDBus::usesNewerGeneration(release) || static_cast<double>(release) >= 12.0)
         return false;
-    const QString eap = chosenProfile().getSetting(EapSection, EapSettingId).getAdditionalValue();
+    const QString eap = chosenProfile().getSetting(SectionId::Connection, SettingId::EapMethod).getAdditionalValue();
     return eap == QLatin1String("TLS");
 }
 

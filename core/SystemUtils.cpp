@@ -6,6 +6,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/LiveConnectionRule.h"
 #include "networkmanager/NMActive.h"
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
@@ -194,20 +195,17 @@ ConnectionSettings *SystemUtils::getLiveConnectionSettings(Logger *logger, Confi
     const float osVersion = configuration->getReleaseNumber();
     logger->log("Looking at " + QString::number(active.size()) + " connection(s).");
 
+    const LiveConnectionRule rule(logger);
     for (const QDBusObjectPath &path : active) {
         NMActive connection(NmDBus::NmService, path.path(), QDBusConnection::systemBus(), nullptr);
-        const QList<QDBusObjectPath> devices = connection.devices();
-        logger->log("Devices count : " + QString::number(devices.size()));
-        if (devices.isEmpty())
+        QStringList devices;
+        for (const QDBusObjectPath &device : connection.devices())
+            devices << device.path();
+        if (!rule.runsOnDevice(devices, configuration->getDevicePath()))
             continue;
-        logger->log("First path : " + devices.first().path());
-        // Only the first device of an active connection says where it runs.
-        if (devices.first().path() != configuration->getDevicePath())
-            continue;
-
-        logger->log(QStringLiteral("Found a match!"));
         const QString connectionPath = connection.connection().path();
-        logger->log("Connection : " + connectionPath);
+        if (!rule.canAskForSettings(connectionPath))
+            continue;
         auto settings = std::make_unique<ConnectionSettings>();
         if (networkManager.getConnectionSettings(connectionPath, true, settings.get(), osVersion))
             return settings.release();

@@ -1,12 +1,61 @@
 #include "core/WorkingFolder.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <atomic>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> runFolderMade{false};
+// The run's folder as the file system names it, for a signal handler, which
+// may not allocate; empty until the folder is made.
+char runFolderPath[PATH_MAX];
+std::atomic<bool> runFolderPathKept{false};
+
+void keepPathForSignalHandlers(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof runFolderPath)
+        return;
+    std::memcpy(runFolderPath, bytes.constData(), size_t(bytes.size()) + 1);
+    runFolderPathKept = true;
+}
+
+// Removes what the folder open at fd holds, a few levels deep, with calls
+// that are safe in a signal handler (no allocation, no stdio, no locks). A
+// link inside is removed as a link, never followed.
+void removeContents(int fd, int depth)
+{
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (length <= 0)
+            return;
+        for (long offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (::unlinkat(fd, name, 0) == 0 || depth == 0)
+                continue;
+            const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0)
+                continue;
+            removeContents(inner, depth - 1);
+            ::close(inner);
+            ::unlinkat(fd, name, AT_REMOVEDIR);
+        }
+    }
+}
 
 } // namespace
 
@@ -15,7 +64,8 @@ WorkingFolder::WorkingFolder() : m_dir(QDir::tempPath() + QStringLiteral("/brigh
 const WorkingFolder &WorkingFolder::forRun()
 {
     static const WorkingFolder folder;
-    runFolderMade = true;
+    if (!runFolderMade.exchange(true))
+        keepPathForSignalHandlers(folder.path());
     return folder;
 }
 
@@ -23,6 +73,18 @@ void WorkingFolder::removeForRun()
 {
     if (runFolderMade)
         forRun().m_dir.remove();
+}
+
+void WorkingFolder::removeForRunInSignalHandler()
+{
+    if (!runFolderPathKept)
+        return;
+    const int fd = ::open(runFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    removeContents(fd, 4);
+    ::close(fd);
+    ::rmdir(runFolderPath);
 }
 
 QString WorkingFolder::path() const

@@ -26,6 +26,8 @@ public:
     // Removes the run's folder, when it was made, for an exit that skips the
     // destruction of statics (_exit). Nothing may use it afterwards.
     static void removeForRun();
+    // The same from a signal handler (a crash): only async-signal-safe calls.
+    static void removeForRunInSignalHandler();
 
     // Empty when the folder could not be made; every file in it then fails to
     // be created, which each caller reports as it reports any such failure.

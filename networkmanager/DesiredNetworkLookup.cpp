@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/LiveConnectionRule.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
 
@@ -62,8 +63,7 @@ void DesiredNetworkLookup::start(Configuration *configuration, XMLConfigParser *
     m_pending = nullptr;
     m_configuration = configuration;
     m_parser = parser;
-    if (!configuration) {
-        logTo(m_logger, QStringLiteral("No session state to compare the live connection with."));
+    if (!LiveConnectionRule(m_logger).canCompare(configuration)) {
         emit answered(false);
         return;
     }
@@ -114,16 +114,11 @@ void DesiredNetworkLookup::lookAtNextConnection()
 void DesiredNetworkLookup::devicesRead(const QDBusMessage &reply)
 {
     const QStringList devices = pathList(propertyValue(reply));
-    logTo(m_logger, "Devices count : " + QString::number(devices.size()));
-    if (!devices.isEmpty())
-        logTo(m_logger, "First path : " + devices.first());
-    // Only the first device of an active connection says where it runs.
-    if (devices.isEmpty() || devices.first() != m_configuration->getDevicePath()) {
+    if (!LiveConnectionRule(m_logger).runsOnDevice(devices, m_configuration->getDevicePath())) {
         ++m_next;
         lookAtNextConnection();
         return;
     }
-    logTo(m_logger, QStringLiteral("Found a match!"));
     ask(m_activeConnections.at(m_next), ActiveInterface, QStringLiteral("Connection"),
         &DesiredNetworkLookup::connectionRead);
 }
@@ -131,10 +126,7 @@ void DesiredNetworkLookup::devicesRead(const QDBusMessage &reply)
 void DesiredNetworkLookup::connectionRead(const QDBusMessage &reply)
 {
     const QString connectionPath = propertyValue(reply).value<QDBusObjectPath>().path();
-    logTo(m_logger, "Connection : " + connectionPath);
-    if (connectionPath.isEmpty()) {
-        // The blocking read's words for a connection it cannot ask about.
-        logTo(m_logger, QStringLiteral("Connection object was empty in NetworkManager::getConnectionSettings()."));
+    if (!LiveConnectionRule(m_logger).canAskForSettings(connectionPath)) {
         ++m_next;
         lookAtNextConnection();
         return;
@@ -156,7 +148,6 @@ void DesiredNetworkLookup::settingsRead(const QDBusMessage &reply)
 
 void DesiredNetworkLookup::finish(const ConnectionSettings *live)
 {
-    NetworkManager networkManager(m_logger);
     emit answered(
-        networkManager.isDesiredConnection(live, NetworkManager::desiredNetworkName(m_configuration, m_parser)));
+        LiveConnectionRule(m_logger).isDesired(live, LiveConnectionRule::desiredName(m_configuration, m_parser)));
 }

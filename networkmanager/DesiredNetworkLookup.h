@@ -12,9 +12,10 @@ class QDBusPendingCallWatcher;
 class XMLConfigParser;
 
 // Whether the connection live on the session's chosen device is the one the
-// chosen profile names, asked without blocking: the questions and log lines
-// of NetworkManager::isConnectedToDesiredNetwork, each question sent when
-// the answer to the one before has arrived, the verdict given by answered().
+// chosen profile names, asked without blocking: the questions of
+// NetworkManager::isConnectedToDesiredNetwork, each sent when the answer to
+// the one before has arrived, each answer judged by the same LiveConnectionRule
+// with the same log lines, the verdict given by answered().
 // A window can go on drawing meanwhile. Deleting the object, or starting a
 // new look-up, drops every answer still due.
 class DesiredNetworkLookup : public QObject

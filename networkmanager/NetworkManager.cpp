@@ -3,9 +3,9 @@
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
-#include "core/config/SettingIds.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/LiveConnectionRule.h"
 #include "networkmanager/NMDevice.h"
 #include "networkmanager/NmDBus.h"
 #include "networkmanager/NmSettingGroup.h"
@@ -106,10 +106,8 @@ void NetworkManager::log(const QString &text) const
 bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool userService,
                                            ConnectionSettings *result, float osVersion)
 {
-    if (connectionPath.isEmpty()) {
-        log(QStringLiteral("Connection object was empty in NetworkManager::getConnectionSettings()."));
+    if (!hasConnectionPath(connectionPath))
         return false;
-    }
     if (!result) {
         log(QStringLiteral("resultData is NULL in NetworkManager::getConnectionSettings()."));
         return false;
@@ -118,6 +116,14 @@ bool NetworkManager::getConnectionSettings(const QString &connectionPath, bool u
     const QDBusMessage reply =
         QDBusConnection::systemBus().call(settingsRequest(connectionPath, userService, osVersion));
     return readSettingsReply(reply, result);
+}
+
+bool NetworkManager::hasConnectionPath(const QString &connectionPath) const
+{
+    if (!connectionPath.isEmpty())
+        return true;
+    log(QStringLiteral("Connection object was empty in NetworkManager::getConnectionSettings()."));
+    return false;
 }
 
 QDBusMessage NetworkManager::settingsRequest(const QString &connectionPath, bool userService, float osVersion)
@@ -457,36 +463,9 @@ QString NetworkManager::getIp4AddressString(const QString &devicePath)
 
 bool NetworkManager::isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser)
 {
-    if (!configuration) {
-        log(QStringLiteral("No session state to compare the live connection with."));
+    const LiveConnectionRule rule(m_logger);
+    if (!rule.canCompare(configuration))
         return false;
-    }
     std::unique_ptr<ConnectionSettings> live(SystemUtils().getLiveConnectionSettings(m_logger, configuration));
-    return isDesiredConnection(live.get(), desiredNetworkName(configuration, parser));
-}
-
-// A network or profile index that names nothing leaves the name empty.
-QString NetworkManager::desiredNetworkName(Configuration *configuration, XMLConfigParser *parser)
-{
-    if (!configuration || !parser)
-        return QString();
-    return parser->getNetworkItem(configuration->getNetworkIndex())
-        .getProfile(configuration->getProfileIndex())
-        .getSetting(SectionId::Connection, SettingId::ConnectionName)
-        .getAdditionalValue();
-}
-
-bool NetworkManager::isDesiredConnection(const ConnectionSettings *live, const QString &desiredName)
-{
-    if (!live) {
-        log(QStringLiteral("Connection settings returned from getLiveConnectionSettings() were NULL.  "
-                           "Is NetworkManager running?"));
-        return false;
-    }
-    log(QStringLiteral("Connected Network Name : %1  Desired Network Name : %2").arg(live->getId(), desiredName));
-    if (live->getId() == desiredName)
-        return true;
-    log(QStringLiteral("Active connection name '%1' does not match the desired name of '%2'.")
-            .arg(live->getId(), desiredName));
-    return false;
+    return rule.isDesired(live.get(), LiveConnectionRule::desiredName(configuration, parser));
 }

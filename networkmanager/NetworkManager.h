@@ -32,6 +32,9 @@ public:
     // generation's user settings service (else the system one).
     bool getConnectionSettings(const QString &connectionPath, bool userService,
                                ConnectionSettings *result, float osVersion);
+    // False, with the reason logged, for an empty connection path (what an
+    // unreadable path property reads as): no settings can be asked for it.
+    bool hasConnectionPath(const QString &connectionPath) const;
     // The GetSettings request for a saved connection, to be sent by the caller
     // (flag as in getConnectionSettings), and the reading of its reply into
     // the record; false, with the reason logged, when the reply has no settings.
@@ -69,11 +72,6 @@ public:
     // Whether the connection live on the chosen device is the one the chosen
     // profile names.
     bool isConnectedToDesiredNetwork(Configuration *configuration, XMLConfigParser *parser);
-    // The connection name the chosen profile asks for; empty when it names none.
-    static QString desiredNetworkName(Configuration *configuration, XMLConfigParser *parser);
-    // The comparison behind isConnectedToDesiredNetwork, for a live connection
-    // read elsewhere (null when there was none), with the same log lines.
-    bool isDesiredConnection(const ConnectionSettings *live, const QString &desiredName);
 
     // Copy one settings group of a saved connection into the record.
     void readWirelessSettings(const QVariantMap &group, ConnectionSettings *result);

@@ -16,8 +16,8 @@
 namespace {
 
 // Whether a setting's id attribute names the pre-shared key. The id is read
-// as the settings worker reads it, as a base-10 number, so that "040019" or
-// " 40019 " is masked as well.
+// as the settings worker reads it, as a base-10 number, so that an id written
+// with a leading zero, a sign or spaces is masked as well.
 bool isPskSetting(const QString &id)
 {
     bool isNumber = false;

@@ -1,5 +1,6 @@
 #include "wizard/CrashHandler.h"
 
+#include "core/WorkingFolder.h"
 #include "wizard/ProcessExit.h"
 
 #include <execinfo.h>
@@ -76,6 +77,15 @@ void *faultingInstruction(void *context)
 #endif
 }
 
+// The run's working folder may hold a key in clear; the lock would only be
+// taken over by the next start. Neither outlives the crash.
+[[noreturn]] void cleanUpAndExit(int status)
+{
+    WorkingFolder::removeForRunInSignalHandler();
+    removeLockInSignalHandler();
+    _exit(status);
+}
+
 } // namespace
 
 bool installCrashHandler(const char *path)
@@ -103,7 +113,7 @@ void crashHandler(int signalNumber, siginfo_t *info, void *context)
     unlink(reportPath);
     const int fd = open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        _exit(ExitStatus::CrashReportNotWritten);
+        cleanUpAndExit(ExitStatus::CrashReportNotWritten);
 
     void *instruction = faultingInstruction(context);
     const char *description = sigdescr_np(signalNumber);
@@ -130,5 +140,5 @@ void crashHandler(int signalNumber, siginfo_t *info, void *context)
         }
     }
     close(fd);
-    _exit(ExitStatus::CrashReported);
+    cleanUpAndExit(ExitStatus::CrashReported);
 }

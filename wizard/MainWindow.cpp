@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 // One row per page: the panel of processStack it shows, its step tab, whether
 // the loading animation runs, and how the page object is made.
@@ -213,7 +214,9 @@ void MainWindow::setStartPage()
         endProcess(ExitStatus::NetworkManagerNotRunning);
     }
     // The root warning waits for the answer above: while that box is open,
-    // its own event loop would put the warning over it.
+    // its own event loop would put the warning over it. Page 0 loads
+    // meanwhile, but goes no further before the answer.
+    m_startQuestionPending = runningAsRoot();
     QTimer::singleShot(0, this, &MainWindow::slotStartupChecks);
     switchToPage(PageId::ConfigurationLoad);
 }
@@ -329,6 +332,36 @@ void MainWindow::refuseSwitch(int pageId)
                               QStringLiteral("There was a request to switch to an known widget!  This is a bug in "
                                              "the code, please report it to support!"));
     }
+}
+
+void MainWindow::afterStartQuestion(QWidget *window, QObject *context, std::function<void()> then)
+{
+    auto *mainWindow = qobject_cast<MainWindow *>(window);
+    if (mainWindow && mainWindow->m_startQuestionPending) {
+        mainWindow->m_afterStartQuestion.append({QPointer<QObject>(context), std::move(then)});
+        return;
+    }
+    then();
+}
+
+// What waited goes on from the event loop, once the box's own loop is gone.
+void MainWindow::startQuestionAnswered()
+{
+    m_startQuestionPending = false;
+    const auto waiting = std::exchange(m_afterStartQuestion, {});
+    for (const auto &[context, then] : waiting) {
+        if (context)
+            QTimer::singleShot(0, context.data(), then);
+    }
+}
+
+void MainWindow::endUnfinishedWork(int status)
+{
+    const QStringList running = m_workers.runningDescriptions();
+    if (running.isEmpty())
+        return;
+    m_logger.log(QStringLiteral("The window is closed; ending %1.").arg(running.join(QStringLiteral(", "))));
+    endProcess(status);
 }
 
 void MainWindow::setExitStatus(QWidget *window, int status)

@@ -7,9 +7,11 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AboutDialog;
@@ -66,6 +68,21 @@ public:
 
     // Worker threads that must end before the window and its log go.
     WorkerRegister *workers() { return &m_workers; }
+
+    // A line in the run's log, for what the process entry has to say.
+    void logLine(const QString &text) { m_logger.log(text); }
+    // Once the window is closed: ends the process with the status when a
+    // worker still runs (a script that hangs, the wait for the new
+    // connection), which would otherwise keep the process and the one-copy
+    // lock for as long as it lasts; returns when nothing runs.
+    void endUnfinishedWork(int status);
+
+    // Runs `then` (on the window's thread) once the start-up question is
+    // answered Yes, at once when none is open or coming; dropped when the
+    // answer ends the run or the context goes first. While the question is
+    // open nothing may leave page 0: whatever page 0 would do next, boxes
+    // included, waits here.
+    static void afterStartQuestion(QWidget *window, QObject *context, std::function<void()> then);
 
     // The exit status of a run that closed the window after a failure (0
     // when nothing failed); a page of the window sets it before closing.
@@ -153,6 +170,7 @@ private:
     void updateUploadEntry(int nextPage);
     void takeIdentifiers();
     void releaseCurrentPage();
+    void startQuestionAnswered();
     // Uploads to the enrollment server (MainWindowUploads.cpp).
     int chosenUploadFlags() const;
     void sendStatus(int status);
@@ -179,6 +197,9 @@ private:
     bool m_initialDataSent = false;
     int m_requestDeadlineMs = RequestDeadlineMs;
     int m_exitStatus = 0;
+    // The root question is coming or open; what waits for its answer.
+    bool m_startQuestionPending = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> m_afterStartQuestion;
     // The status message in flight (no parent; it goes with its completion).
     RemoteUpload *m_statusUpload = nullptr;
     // The machine description or log upload last sent (a child of the window).

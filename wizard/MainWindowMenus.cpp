@@ -209,10 +209,13 @@ bool MainWindow::runningAsRoot() const
     return getuid() == 0 || geteuid() == 0;
 }
 
+// Page 0 goes no further while the question is open (afterStartQuestion):
+// nothing is checked, written or sent for a user who may still say No. The
+// log tells the answer given; a box ended by the end of the run tells none.
 void MainWindow::slotStartupChecks()
 {
     m_logger.log(QStringLiteral("Running startup checks..."));
-    if (!runningAsRoot()) {
+    if (!m_startQuestionPending) {
         m_logger.log(QStringLiteral("User is running as a normal user."));
         return;
     }
@@ -222,12 +225,16 @@ void MainWindow::slotStartupChecks()
         QStringLiteral("You appear to be runnning as a root user.  Continuing to run this app as root will likely "
                        "result in an unusable configuration.  Do you want to continue anyway?"),
         QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
-        m_logger.log(QStringLiteral("The user chose not to run as root."));
-        close();
+    if (answer == QMessageBox::Yes) {
+        m_logger.log(QStringLiteral("----->  !!!!!!  The user chose to continue to run as root!"));
+        startQuestionAnswered();
         return;
     }
-    m_logger.log(QStringLiteral("----->  !!!!!!  The user chose to continue to run as root!"));
+    m_afterStartQuestion.clear();
+    if (answer == QMessageBox::No) {
+        m_logger.log(QStringLiteral("The user chose not to run as root."));
+        close();
+    }
 }
 
 // Kept for the form's unused entries; they do nothing.

@@ -3,28 +3,15 @@
 #include "wizard/CommandLine.h"
 #include "wizard/CrashHandler.h"
 #include "wizard/MainWindow.h"
+#include "wizard/OneCopyLock.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/TerminationSignals.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLockFile>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <string.h>
-
-namespace {
-
-QString lockPathFor(const WizardOptions &options)
-{
-    if (!options.lockPath.isEmpty())
-        return options.lockPath;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("brightharbour.lock"));
-}
-
-} // namespace
 
 int wizardMain(int &argc, char **argv, const WizardOptions &options)
 {
@@ -37,15 +24,16 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
     qInstallMessageHandler(silentMessageHandler);
 
     // Two copies would truncate each other's log and rewrite the same
-    // connection. The lock of a copy that died is taken over (its process is
-    // gone); a live one never goes stale by age, however long the run.
-    QLockFile lock(lockPathFor(options));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    // connection.
+    const OneCopyLock lock(options.lockPath);
+    if (lock.heldByAnother()) {
         QMessageBox::critical(nullptr, QStringLiteral("Brightharbour"),
                               QStringLiteral("Brightharbour is already running."));
         return ExitStatus::AlreadyRunning;
     }
+    // From here on a termination signal waits for the event loop, which ends
+    // the run as a close does.
+    TerminationSignals terminationSignals;
 
     std::unique_ptr<MainWindow> window =
         options.makeWindow ? options.makeWindow(options.logPath) : std::make_unique<MainWindow>(options.logPath);
@@ -54,6 +42,12 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
         fprintf(stderr, "error setting signal handler for %d (%s)\n", SIGSEGV, strsignal(SIGSEGV));
         endProcess(ExitStatus::CrashHandlerNotInstalled);
     }
+    if (!lock.note().isEmpty())
+        window->logLine(lock.note());
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [&window](int signalNumber) {
+        window->logLine(QStringLiteral("Ended by signal %1.").arg(signalNumber));
+        endProcessOnSignal(signalNumber);
+    });
     QList<char *> argumentPointers;
     for (QByteArray &argument : arguments)
         argumentPointers.append(argument.data());
@@ -64,12 +58,13 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
     if (options.beforeEventLoop)
         options.beforeEventLoop(*window);
 
-    const int status = application.exec();
-    const int windowStatus = window->exitStatus();
+    const int loopStatus = application.exec();
+    const int status = loopStatus != 0 ? loopStatus : window->exitStatus();
+    window->endUnfinishedWork(status);
     // The window's pages go before its workers are waited for: a page may be
     // what a worker waits on.
     window.reset();
-    return status != 0 ? status : windowStatus;
+    return status;
 }
 
 void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}

@@ -17,7 +17,7 @@ struct WizardOptions
     QString logPath = QString::fromLatin1(Logger::DefaultPath);
     QString crashReportPath = QString::fromLatin1(DefaultCrashReportPath);
     // The lock that keeps a second copy of the same user from running; empty
-    // for "brightharbour.lock" in the user's runtime folder.
+    // for "brightharbour.lock" in a folder of the user's own (OneCopyLock).
     QString lockPath;
     // Makes the main window for the log path (tests plug in their own window).
     std::function<std::unique_ptr<MainWindow>(const QString &logPath)> makeWindow;
@@ -28,8 +28,10 @@ struct WizardOptions
 
 // The wizard's process entry: the password out of the command line, the
 // application object, the single-copy lock, the silenced message
-// handler, the main window, the crash handler, the command-line credentials,
-// the start page and the event loop. Returns the exit status.
+// handler, the termination signals, the main window, the crash handler, the
+// command-line credentials, the start page and the event loop. Returns the
+// exit status; a close while work still runs, a termination signal and the
+// other ends of the run go through endProcess.
 int wizardMain(int &argc, char **argv, const WizardOptions &options = WizardOptions());
 
 // Discards every message of the toolkit and of the program's debug output.

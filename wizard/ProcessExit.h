@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Exit statuses of the wizard besides 0 (the main window closed).
 namespace ExitStatus {
 constexpr int NetworkManagerNotRunning = 1;
@@ -12,6 +14,18 @@ constexpr int CrashReported = 201;
 constexpr int CrashHandlerNotInstalled = 202;
 } // namespace ExitStatus
 
-// Ends the process at once with the status, without tearing anything down;
-// the log is already on disk (it is flushed line by line).
+// The one-copy lock this process holds, removed by every end of the process
+// (endProcess, a termination signal, a crash).
+void keepLockForExit(const QString &path);
+// Removes that lock with calls that are safe in a signal handler.
+void removeLockInSignalHandler();
+
+// Ends the process at once with the status, without tearing anything down:
+// the scripts still running are ended with their whole process groups, the
+// run's working folder and the one-copy lock are removed; the log is already
+// on disk (it is flushed line by line). Pending requests and waits end with
+// the process.
 [[noreturn]] void endProcess(int status);
+// The same clean-up for a termination signal, then the signal's own end, so
+// that whoever sent it sees the process ended by it.
+[[noreturn]] void endProcessOnSignal(int signalNumber);

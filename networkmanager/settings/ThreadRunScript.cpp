@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/WorkingFile.h"
+#include "networkmanager/settings/ScriptProcessGroups.h"
 
 #include <QFile>
 
@@ -17,17 +18,39 @@ extern char **environ;
 
 namespace {
 
-// The raw wait status of the shell run on the file (the script's exit code
-// times 256), -1 when no shell could be started. The path goes over as one
+// The shell leads a process group of its own, so that the whole script can be
+// ended with the process (see ScriptProcessGroups). The path goes over as one
 // argument: no shell parses it.
-int runThroughShell(const QByteArray &path)
+pid_t spawnShell(const QByteArray &path)
 {
     QByteArray shell(ThreadRunScript::Shell);
     QByteArray script = path;
     char *argv[] = {shell.data(), script.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, shell.constData(), nullptr, nullptr, argv, environ) != 0)
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
         return -1;
+    pid_t pid = -1;
+    const bool ready = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0
+                       && ::posix_spawnattr_setpgroup(&attributes, 0) == 0;
+    if (!ready || ::posix_spawn(&pid, shell.constData(), nullptr, &attributes, argv, environ) != 0)
+        pid = -1;
+    ::posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// The raw wait status of the shell (the script's exit code times 256), -1
+// when no shell could be started. The shell is unregistered while it is a
+// zombie, before it is reaped: its pid is never signalled once it may be
+// someone else's.
+int runThroughShell(const QByteArray &path)
+{
+    const pid_t pid = ScriptProcessGroups::start([&path] { return spawnShell(path); });
+    if (pid <= 0)
+        return -1;
+    siginfo_t info = {};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ScriptProcessGroups::finished(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)

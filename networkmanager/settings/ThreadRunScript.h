@@ -11,8 +11,10 @@ class Logger;
 // on a thread of its own: writes it to "brightharbour.sh" in the run's private
 // folder, runs it with /bin/sh (so a folder on a noexec mount does not matter)
 // in the current directory, logs its status and removes the file again. The
-// file name is fixed within the folder, so only one runner may work at a
-// time; the pages start them one after another.
+// shell leads a process group of its own (ScriptProcessGroups), so that the
+// end of the process ends the script with everything it started. The file
+// name is fixed within the folder, so only one runner may work at a time; the
+// pages start them one after another.
 class ThreadRunScript : public QThread
 {
 public:

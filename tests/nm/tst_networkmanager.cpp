@@ -8,6 +8,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "networkmanager/DesiredNetworkLookup.h"
 #include "networkmanager/NMAccessPoint.h"
 #include "networkmanager/NMActive.h"
 #include "networkmanager/NMDevice.h"
@@ -121,6 +122,7 @@ private slots:
     void liveConnection();
     void connectedToDesiredNetwork_data();
     void connectedToDesiredNetwork();
+    void connectedWithoutSession();
 
     // Changes the doubles' methods: keep last.
     void emptyRepliesAreGuarded();
@@ -760,31 +762,61 @@ void TestNetworkManager::liveConnection()
 
 void TestNetworkManager::connectedToDesiredNetwork_data()
 {
-    QTest::addColumn<QString>("liveName");
+    QTest::addColumn<QString>("liveName"); // empty: nothing live on the chosen device
     QTest::addColumn<QString>("desiredName");
     QTest::addColumn<bool>("withSetting");
+    QTest::addColumn<QString>("deadEnd"); // how the walk is led astray before the comparison
     QTest::addColumn<bool>("result");
 
-    QTest::newRow("same name") << "Campus" << "Campus" << true << true;
-    QTest::newRow("differs in case") << "campus" << "Campus" << true << false;
-    QTest::newRow("no setting, named connection") << "Campus" << "" << false << false;
-    QTest::newRow("nothing live") << "" << "Campus" << true << false;
+    QTest::newRow("same name") << "Campus" << "Campus" << true << "" << true;
+    QTest::newRow("differs in case") << "campus" << "Campus" << true << "" << false;
+    QTest::newRow("no setting, named connection") << "Campus" << "" << false << "" << false;
+    QTest::newRow("nothing live") << "" << "Campus" << true << "" << false;
+    QTest::newRow("chosen device second") << "Campus" << "Campus" << true << "device elsewhere" << false;
+    QTest::newRow("empty connection path") << "Campus" << "Campus" << true << "empty path" << false;
+    QTest::newRow("unreadable settings") << "Campus" << "Campus" << true << "unreadable" << false;
+    QTest::newRow("unreadable, then readable") << "Campus" << "Campus" << true << "unreadable first" << true;
 }
 
+// Every row goes through both walks of the active connections, the blocking
+// one and the window's asynchronous look-up: the verdict and the log lines
+// must be the same.
 void TestNetworkManager::connectedToDesiredNetwork()
 {
     QFETCH(QString, liveName);
     QFETCH(QString, desiredName);
     QFETCH(bool, withSetting);
+    QFETCH(QString, deadEnd);
     QFETCH(bool, result);
 
     // A fresh device per row, so earlier rows' active connections do not count.
     const QString device = NmDouble::addEthernetDevice(QStringLiteral("desired%1").arg(m_deviceCount++), "x", 30);
     m_configuration->setDevicePath(device);
     m_configuration->setOsVersion(NmDouble::isOlderGeneration() ? "10.04" : "12.04");
+    const QString userService = "org.freedesktop.NetworkManagerUserSettings";
+    // A saved connection whose settings cannot be read, for each walk.
+    QString unreadable;
+    const auto armUnreadable = [this, &unreadable] {
+        if (!unreadable.isEmpty())
+            NmDouble::failNext(settingsService(), "GetSettings", "org.freedesktop.NetworkManager.Settings.Failed",
+                               "unreadable", unreadable);
+    };
     if (!liveName.isEmpty()) {
         const QString saved = NmDouble::addSavedConnection(settingsService(), peapConnection(liveName, "d"));
-        NmDouble::addActiveConnection({device}, saved, "org.freedesktop.NetworkManagerUserSettings");
+        if (deadEnd.startsWith("unreadable")) {
+            unreadable = NmDouble::addSavedConnection(settingsService(), peapConnection("Unreadable", "u"));
+            NmDouble::addActiveConnection({device}, unreadable, userService);
+        }
+        if (deadEnd == "device elsewhere") {
+            const QString other = NmDouble::addEthernetDevice(QStringLiteral("desired%1").arg(m_deviceCount++), "x", 30);
+            NmDouble::addActiveConnection({other, device}, saved, userService);
+        } else if (deadEnd != "unreadable") {
+            const QString active = NmDouble::addActiveConnection({device}, saved, userService);
+            // A Connection property of the wrong type reads as an empty path.
+            if (deadEnd == "empty path")
+                NmDouble::setProperty(Service::Manager, active, "org.freedesktop.NetworkManager.Connection.Active",
+                                      "Connection", QStringLiteral("not a path"));
+        }
     }
 
     ConfigSection section;
@@ -805,18 +837,50 @@ void TestNetworkManager::connectedToDesiredNetwork()
     m_configuration->setProfileIndex(0);
 
     NetworkManager networkManager(m_logger.get());
+    const auto linesAfter = [this](qsizetype start) { return m_logger->getLines().mid(start); };
+    const qsizetype start = m_logger->getLines().size();
+    armUnreadable();
     QCOMPARE(networkManager.isConnectedToDesiredNetwork(m_configuration.get(), &parser), result);
-    if (liveName.isEmpty()) {
-        QVERIFY(hasLine("Connection settings returned from getLiveConnectionSettings() were NULL.  "
-                        "Is NetworkManager running?"));
-    } else {
-        QVERIFY(hasLine("Connected Network Name : " + liveName + "  Desired Network Name : " + desiredName));
-        QCOMPARE(hasLine("Active connection name '" + liveName + "' does not match the desired name of '"
-                         + desiredName + "'."),
-                 !result);
-    }
-    // Without a session state there is nothing to be connected to.
+    const QStringList lines = linesAfter(start);
+
+    DesiredNetworkLookup lookup(m_logger.get(), nullptr);
+    QSignalSpy answered(&lookup, &DesiredNetworkLookup::answered);
+    armUnreadable();
+    lookup.start(m_configuration.get(), &parser);
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().first().toBool(), result);
+    QCOMPARE(linesAfter(start + lines.size()), lines);
+
+    const QString noLive = "Connection settings returned from getLiveConnectionSettings() were NULL.  "
+                           "Is NetworkManager running?";
+    QCOMPARE(lines.contains(noLive), liveName.isEmpty() || (!deadEnd.isEmpty() && deadEnd != "unreadable first"));
+    QCOMPARE(lines.contains("Found a match!"), !liveName.isEmpty() && deadEnd != "device elsewhere");
+    QCOMPARE(lines.contains("Connection object was empty in NetworkManager::getConnectionSettings()."),
+             deadEnd == "empty path");
+    if (!unreadable.isEmpty())
+        QVERIFY(lines.contains("Connection : " + unreadable));
+    if (lines.contains(noLive))
+        return;
+    QVERIFY(lines.contains("Connected Network Name : " + liveName + "  Desired Network Name : " + desiredName));
+    QCOMPARE(lines.contains("Active connection name '" + liveName + "' does not match the desired name of '"
+                            + desiredName + "'."),
+             !result);
+}
+
+// Without a session state there is nothing to be connected to, for either walk.
+void TestNetworkManager::connectedWithoutSession()
+{
+    XMLConfigParser parser(m_logger.get());
+    NetworkManager networkManager(m_logger.get());
+    const qsizetype start = m_logger->getLines().size();
     QVERIFY(!networkManager.isConnectedToDesiredNetwork(nullptr, &parser));
+    DesiredNetworkLookup lookup(m_logger.get(), nullptr);
+    QSignalSpy answered(&lookup, &DesiredNetworkLookup::answered);
+    lookup.start(nullptr, &parser);
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.first().first().toBool(), false);
+    QCOMPARE(m_logger->getLines().mid(start),
+             QStringList(2, "No session state to compare the live connection with."));
 }
 
 // --- replies without the expected argument ----------------------------------

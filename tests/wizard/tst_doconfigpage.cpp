@@ -471,8 +471,8 @@ private slots:
     }
 
     // Closing the wizard while a worker of the page runs, through the
-    // program's own entry: the process ends as soon as the worker does, also
-    // when the worker waits for the page to answer it.
+    // program's own entry: the process ends without waiting for the worker,
+    // also when the worker waits for the page to answer it.
     void closingWhileAWorkerRuns_data()
     {
         QTest::addColumn<QByteArray>("sections");
@@ -482,7 +482,7 @@ private slots:
             << QByteArray("<section id=\"0\"><setting id=\"not-a-number\"/></section>") << QByteArray()
             << QString();
         QTest::newRow("pre-configuration script") << QByteArray() << QByteArray("sleep 1")
-                                                  << "The window is closed; waiting for a configuration script to end.";
+                                                  << "The window is closed; ending a configuration script.";
     }
 
     void closingWhileAWorkerRuns()

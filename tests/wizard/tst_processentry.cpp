@@ -6,6 +6,7 @@
 
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
+#include "core/WorkingFolder.h"
 #include "wizard/CrashHandler.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessEntry.h"
@@ -16,12 +17,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +36,15 @@ const char *const AnsweringWizardChild = "--wizard-answering";
 const char *const NoNetworkManagerChild = "--no-network-manager";
 
 // Faults on an address that is not mapped (not null, which a sanitizer
-// would report itself).
+// would report itself), with a file in the run's working folder.
 [[noreturn]] void crashWithReportAt(const char *path)
 {
     if (!installCrashHandler(path))
         _exit(3);
+    QFile key(WorkingFolder::forRun().filePath(QStringLiteral("key.pem")));
+    if (!key.open(QIODevice::WriteOnly) || key.write("clear key\n") < 0)
+        _exit(5);
+    key.close();
     volatile uintptr_t address = 8;
     *reinterpret_cast<volatile int *>(address) = 1;
     _exit(4);
@@ -238,7 +247,13 @@ private slots:
         QProcess first;
         first.start(program, {QString::fromLatin1(WizardChild), log, newPath(QStringLiteral("report")), lock});
         QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("Setting start page."), 20000);
-        const QByteArray firstLines = readFile(log);
+        // The first copy logs on a little as it finds NetworkManager missing;
+        // its log is taken once it has come to rest at its box.
+        QByteArray firstLines;
+        for (int i = 0; i < 60 && readFile(log) != firstLines; ++i) {
+            firstLines = readFile(log);
+            QTest::qWait(300);
+        }
 
         QProcess second;
         second.start(program,
@@ -257,6 +272,68 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(readFile(thirdLog).contains("Setting start page."), 20000);
         third.kill();
         third.waitForFinished();
+    }
+
+    // Neither a lock planted in the current folder nor one in the wizard's
+    // folder under the temporary folder, when someone else made that folder,
+    // stops a start; in a folder of its own the lock keeps a second copy out.
+    void lockPlace_data()
+    {
+        QTest::addColumn<bool>("folderOfAnother");
+        QTest::newRow("the wizard's folder is free") << false;
+        QTest::newRow("someone else made the wizard's folder") << true;
+    }
+
+    void lockPlace()
+    {
+        QFETCH(bool, folderOfAnother);
+        if (folderOfAnother && geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+
+        QTemporaryDir temp;
+        QTemporaryDir cwd;
+        const QByteArray liveLock = QByteArray::number(QCoreApplication::applicationPid()) + "\nbrightharbour\n"
+                                    + QSysInfo::machineHostName().toLocal8Bit() + '\n';
+        QVERIFY(writeFile(cwd.filePath(QStringLiteral("brightharbour.lock")), liveLock));
+        const QString folder = temp.filePath(QStringLiteral("brightharbour-%1").arg(geteuid()));
+        if (folderOfAnother) {
+            QVERIFY(writeFile(folder + QStringLiteral("/brightharbour.lock"), liveLock));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+
+        QProcess copies[2];
+        QString logs[2];
+        for (int i = 0; i < 2; ++i) {
+            logs[i] = newPath(QStringLiteral("copy.log"));
+            copies[i].setProcessEnvironment(environment);
+            copies[i].setWorkingDirectory(cwd.path());
+            // The first copy stays at its first box; the second answers its boxes.
+            copies[i].start(QCoreApplication::applicationFilePath(),
+                            {QString::fromLatin1(i == 0 ? WizardChild : AnsweringWizardChild), logs[i],
+                             newPath(QStringLiteral("report")), QString()});
+            if (i == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(readFile(logs[0]).contains("Setting start page."), 20000);
+        }
+        if (folderOfAnother) {
+            QTRY_VERIFY_WITH_TIMEOUT(readFile(logs[1]).contains("Setting start page."), 20000);
+            for (const QString &log : logs)
+                QVERIFY(readFile(log).contains("The folder " + QFile::encodeName(folder)
+                                               + " is not this user's own with mode 0700"));
+        } else {
+            QVERIFY(copies[1].waitForFinished(20000));
+            QCOMPARE(copies[1].exitCode(), 1);
+            QCOMPARE(QString::fromUtf8(copies[1].readAllStandardOutput()),
+                     QStringLiteral("Brightharbour: Brightharbour is already running.\n"));
+            QVERIFY(QFile::exists(folder + QStringLiteral("/brightharbour.lock")));
+        }
+        for (QProcess &copy : copies) {
+            copy.kill();
+            copy.waitForFinished();
+        }
     }
 
     void withoutNetworkManager()
@@ -301,11 +378,17 @@ private slots:
             report = m_dir.filePath(QStringLiteral("no-such-dir/backtrace.log"));
         }
 
+        // The run's working folder goes in a temporary folder of the test's.
+        QTemporaryDir temp;
         QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CrashChild), report});
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), exitCode);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         if (exitCode != 201)
             return;
 

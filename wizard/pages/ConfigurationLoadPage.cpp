@@ -31,11 +31,15 @@ void ConfigurationLoadPage::activate(bool)
     startWorker(m_loadThread, QThread::LowPriority);
 }
 
+// The result, and any box about the configuration, waits for the answer to
+// the start-up question: one box at a time, and nothing done before it.
 void ConfigurationLoadPage::threadParseDone()
 {
     log(QStringLiteral("Config parser terminated."));
-    m_nextPage = nextPageForResult();
-    emit done();
+    MainWindow::afterStartQuestion(mainWindow(), this, [this] {
+        m_nextPage = nextPageForResult();
+        emit done();
+    });
 }
 
 // The administrator fixes a missing file, an unreadable one and a broken one

@@ -1,0 +1,417 @@
+// The life of the wizard's process, through its real entry in a child on the
+// NetworkManager double: the root question holds the run on page 0 until it
+// is answered, and closing the window or a termination signal ends the
+// process with whatever it runs (a script and its whole process group, a
+// request to the enrollment server), leaving neither the run's working folder
+// nor the one-copy lock behind.
+#include "TestMainWindow.h"
+
+#include "config/DoubleDevices.h"
+#include "support/ConfigSigner.h"
+#include "support/FixtureConfigs.h"
+#include "support/LocalHttpServer.h"
+#include "support/NmDouble.h"
+#include "support/TestFiles.h"
+#include "wizard/MainWindowForm.h"
+#include "wizard/ProcessEntry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+using Service = NmDouble::Service;
+
+const char *const WizardChild = "--wizard-child";
+
+// In the child: prints "box TITLE" as each message box shows, and takes
+// commands on its standard input, one a line: "Yes" or "No" presses that
+// button of the open box, "close" closes the window as its close button
+// does, "exit" chooses File > Exit and confirms it.
+class ChildControl : public QObject
+{
+public:
+    explicit ChildControl(MainWindow &window) : m_window(window), m_input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        qApp->installEventFilter(this);
+        connect(&m_input, &QSocketNotifier::activated, this, &ChildControl::readCommands);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (event->type() != QEvent::Show || !box)
+            return false;
+        printf("box %s\n", qPrintable(box->windowTitle()));
+        fflush(stdout);
+        if (m_confirmExit && box->windowTitle() == QLatin1String("Exit Brightharbour")) {
+            m_confirmExit = false;
+            QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+        }
+        return false;
+    }
+
+private:
+    void readCommands()
+    {
+        char bytes[256];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            m_input.setEnabled(false);
+            return;
+        }
+        m_pending.append(bytes, count);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray command = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            run(command);
+        }
+    }
+
+    void run(const QByteArray &command)
+    {
+        if (command == "Yes" || command == "No") {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box)
+                QTest::mouseClick(box->button(command == "Yes" ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        } else if (command == "close") {
+            m_window.close();
+        } else if (command == "exit") {
+            m_confirmExit = true;
+            m_window.findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
+        }
+    }
+
+    MainWindow &m_window;
+    QSocketNotifier m_input;
+    QByteArray m_pending;
+    bool m_confirmExit = false;
+};
+
+// The wizard's entry on argv[2] (its log, lock and release file), seeing root
+// when argv[3] is "root".
+int runWizardChild(int argc, char **argv)
+{
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const bool root = qstrcmp(argv[3], "root") == 0;
+    WizardOptions options;
+    options.logPath = dir + QStringLiteral("/wizard.log");
+    options.crashReportPath = dir + QStringLiteral("/backtrace.log");
+    options.lockPath = dir + QStringLiteral("/wizard.lock");
+    options.makeWindow = [dir, root](const QString &logPath) -> std::unique_ptr<MainWindow> {
+        auto window = std::make_unique<TestMainWindow>(logPath);
+        window->rootUser = root;
+        window->setReleaseFiles({dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")});
+        return window;
+    };
+    options.beforeEventLoop = [](MainWindow &window) { new ChildControl(window); };
+    return wizardMain(argc, argv, options);
+}
+
+// The processes of a group that have not ended (zombies left out).
+QList<int> livingMembers(int group)
+{
+    QList<int> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        const QByteArray stat = number ? readFile(QStringLiteral("/proc/%1/stat").arg(pid)) : QByteArray();
+        // "pid (name) state ppid pgrp ..."; the name may hold anything but ends at the last ')'.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
+            members.append(pid);
+    }
+    return members;
+}
+
+// The script the process started: its child that leads a process group.
+int scriptGroupOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[1].toLongLong() == parent && fields[2] == entry.toLatin1())
+            return entry.toInt();
+    }
+    return 0;
+}
+
+bool sleepsIn(int group)
+{
+    for (int pid : livingMembers(group)) {
+        if (readFile(QStringLiteral("/proc/%1/comm").arg(pid)) == "sleep\n")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestProcessLife : public QObject
+{
+    Q_OBJECT
+
+    // One run of the wizard in a child, in a folder of its own that is also
+    // its temporary folder (where its working folder goes) and its home.
+    struct Child
+    {
+        QTemporaryDir dir;
+        QProcess process;
+        QByteArray output;
+
+        QString path(const QString &name) const { return dir.filePath(name); }
+        QByteArray log() const { return readFile(path(QStringLiteral("wizard.log"))); }
+
+        void start(bool root)
+        {
+            writeFile(path(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=12.04\n");
+            QDir(dir.path()).mkpath(QStringLiteral("tmp"));
+            QDir(dir.path()).mkpath(QStringLiteral("home"));
+            QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+            QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+            environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+            environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+            process.setProcessEnvironment(environment);
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(WizardChild), dir.path(),
+                           root ? QStringLiteral("root") : QStringLiteral("user")});
+        }
+        QStringList boxes()
+        {
+            output += process.readAllStandardOutput();
+            QStringList titles;
+            for (const QByteArray &line : output.split('\n')) {
+                if (line.startsWith("box "))
+                    titles.append(QString::fromUtf8(line.mid(4)));
+            }
+            return titles;
+        }
+        bool waitForLog(const QByteArray &text, int timeoutMs = 30000)
+        {
+            return QTest::qWaitFor([&] { return log().contains(text); }, timeoutMs);
+        }
+        void send(const QByteArray &command) { process.write(command + '\n'); }
+        // What the run leaves in its temporary folder.
+        QStringList leftInTemp() const
+        {
+            return QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        }
+        ~Child()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    };
+
+    // The configuration fixture as the child reads it, signed again after
+    // the edits (pairs of old and new text); the server takes the uploads.
+    static bool writeConfiguration(const QString &fixture, const QList<QPair<QString, QString>> &edits,
+                                   const QString &serverAddress, bool tamper = false)
+    {
+        QString text = FixtureConfigs::text(fixture);
+        text.replace(QStringLiteral("https://enroll.example.edu"), serverAddress);
+        for (const auto &[from, to] : edits) {
+            if (!text.contains(from))
+                return false;
+            text.replace(from, to);
+        }
+        text = signConfiguration(text);
+        if (tamper)
+            text.replace(QStringLiteral("Open wireless network for visitors."), QStringLiteral("Altered."));
+        return FixtureConfigs::writeBesideProgram(text);
+    }
+
+private slots:
+    void cleanup() { QFile::remove(FixtureConfigs::besideProgram()); }
+
+    // answers: what the user answers to each box, in order; boxes: the boxes
+    // that show, one after the other; status: the exit status, -1 when the
+    // run goes on.
+    void rootQuestionComesFirst_data()
+    {
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("No") << false << QStringList{"No"} << QStringList{"Warning"} << 0;
+        QTest::newRow("Yes") << false << QStringList{"Yes"} << QStringList{"Warning"} << -1;
+        QTest::newRow("modified configuration, Yes then No")
+            << true << QStringList{"Yes", "No"} << QStringList{"Warning", "Configuration Problem"} << 255;
+    }
+
+    // A profile that needs no input would run straight on to the connection
+    // and the uploads: while the question is open nothing leaves page 0, and
+    // a No leaves nothing written or sent.
+    void rootQuestionComesFirst()
+    {
+        QFETCH(bool, tampered);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, status);
+
+        // Uploads go to the standard port, in the test's own network namespace.
+        LocalHttpServer server;
+        QVERIFY(server.start(80));
+        server.setResponse(QStringLiteral("*"), LocalHttpServer::Response::answer(200, "ok"));
+        QVERIFY(writeConfiguration(QStringLiteral("open"), {{"enable_remote_upload=\"1\"", "enable_remote_upload=\"6\""}},
+                                   server.url(QString()), tampered));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+        NmDouble::clearCalls(Service::Manager);
+
+        Child child;
+        child.start(true);
+        QVERIFY(child.waitForLog("Config parser terminated."));
+        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 10000);
+        for (int i = 0; i < answers.size(); ++i) {
+            // The box waits for its answer; nothing goes on behind it, and
+            // no second box joins it.
+            QTest::qWait(1500);
+            QCOMPARE(child.boxes(), boxes.mid(0, i + 1));
+            QVERIFY(NmDouble::calls(Service::Manager, QStringLiteral("AddConnection")).isEmpty());
+            QVERIFY(server.requests().isEmpty());
+            QVERIFY(!child.log().contains("Moving to widget 5"));
+            child.send(answers[i].toLatin1());
+            if (i + 1 < boxes.size())
+                QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), boxes.mid(0, i + 2), 10000);
+        }
+
+        if (status >= 0) {
+            QVERIFY(child.process.waitForFinished(10000));
+            QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.process.exitCode(), status);
+            QVERIFY(NmDouble::calls(Service::Manager, QStringLiteral("AddConnection")).isEmpty());
+            QVERIFY(server.requests().isEmpty());
+        } else {
+            // Yes goes on from where the run stood: the connection and the
+            // machine description.
+            QTRY_VERIFY_WITH_TIMEOUT(!NmDouble::calls(Service::Manager, QStringLiteral("AddConnection")).isEmpty(),
+                                     30000);
+            QVERIFY(server.waitForRequests(1, 30000));
+        }
+        const QByteArray log = child.log();
+        QCOMPARE(log.contains("The user chose not to run as root."), answers[0] == QLatin1String("No"));
+        QCOMPARE(log.contains("The user chose to continue to run as root!"), answers[0] == QLatin1String("Yes"));
+        QCOMPARE(child.boxes(), boxes);
+    }
+
+    // how: "close" (the window's close button), "exit" (File > Exit), or the
+    // number of a termination signal.
+    void endingEndsTheScript_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("how");
+
+        const QString sleeps = QStringLiteral("sleep 300");
+        const QString ignoresTerm = QStringLiteral("trap '' TERM; sleep 300");
+        QTest::newRow("sleeping, closed") << sleeps << "close";
+        QTest::newRow("ignoring SIGTERM, closed") << ignoresTerm << "close";
+        QTest::newRow("ignoring SIGTERM, File Exit") << ignoresTerm << "exit";
+        QTest::newRow("ignoring SIGTERM, SIGTERM") << ignoresTerm << QString::number(SIGTERM);
+        QTest::newRow("sleeping, SIGINT") << sleeps << QString::number(SIGINT);
+        QTest::newRow("sleeping, SIGHUP") << sleeps << QString::number(SIGHUP);
+    }
+
+    void endingEndsTheScript()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, how);
+
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        QVERIFY(writeConfiguration(
+            QStringLiteral("open"),
+            {{"<pre_transition_script></pre_transition_script>",
+              "<pre_transition_script>" + script.toHtmlEscaped() + "</pre_transition_script>"}},
+            server.url(QString())));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+
+        Child child;
+        child.start(false);
+        QVERIFY(child.waitForLog("Executing pre transition script."));
+        int group = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((group = scriptGroupOf(child.process.processId())) > 0 && sleepsIn(group), 5000);
+        QVERIFY(!child.leftInTemp().isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        bool isSignal = false;
+        const int signalNumber = how.toInt(&isSignal);
+        if (isSignal)
+            ::kill(pid_t(child.process.processId()), signalNumber);
+        else
+            child.send(how.toLatin1());
+        QVERIFY(child.process.waitForFinished(3000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+        if (isSignal) {
+            QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(child.process.exitCode(), signalNumber);
+            QVERIFY(child.log().contains(QByteArray("Ended by signal ") + QByteArray::number(signalNumber)));
+        } else {
+            QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.process.exitCode(), 0);
+            QVERIFY(child.log().contains("The window is closed; ending a configuration script."));
+        }
+        QCOMPARE(livingMembers(group), QList<int>());
+        QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
+        QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
+    }
+
+    // The enrollment server takes the certificate request and never answers;
+    // meanwhile the run's working folder holds the new key in clear.
+    void terminatedDuringEnrollment()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response::silence());
+        QVERIFY(writeConfiguration(QStringLiteral("wifi-eap-tls"), {{"show_pre_creds=\"1\"", "show_pre_creds=\"0\""}},
+                                   server.url(QString())));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+
+        Child child;
+        child.start(false);
+        QVERIFY2(server.waitForRequests(1, 60000), child.log().constData());
+        QVERIFY(!child.leftInTemp().isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(child.process.processId()), SIGTERM);
+        QVERIFY(child.process.waitForFinished(3000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.process.exitCode(), SIGTERM);
+        QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
+        QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], WizardChild) == 0)
+        return runWizardChild(argc, argv);
+    QApplication application(argc, argv);
+    TestProcessLife test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_processlife.moc"

@@ -24,18 +24,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// Whether the server answered, so that the HTTP status decides. The network
-// layer also reports an error status (4xx, 5xx) as an error code of its own;
-// that is still the server's answer, not a network failure.
-bool isHttpAnswer(int error, int status)
-{
-    return error == QNetworkReply::NoError || error == QNetworkReply::TemporaryNetworkFailureError || status > 0;
-}
-
-} // namespace
-
 GenerateClientCert::GenerateClientCert(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
                                        Configuration *configuration, ConnectionSettings *connectionSettings)
     : GenerateClientCert(setting, logger, parser, configuration, connectionSettings, Timing())
@@ -156,13 +144,9 @@ void GenerateClientCert::httpSessionDone()
     const int error = m_http->getNetworkError();
     m_logger->log(QStringLiteral("(GenerateClientCert) HTTP session completed."));
 
-    if (!isHttpAnswer(error, status)) {
-        m_logger->log(QStringLiteral("With an error."));
+    if (!m_http->serverAnswered()) {
         m_errorText = networkErrorText(error);
-        m_logger->log(QStringLiteral("Internal error : ") + m_errorText + QStringLiteral(" (")
-                      + QString::number(error) + QLatin1Char(')'));
-        m_logger->log(QStringLiteral("Result String : ") + reason);
-        m_logger->log(QStringLiteral("Error String : ") + m_http->getErrorString());
+        m_http->logNetworkError(m_errorText);
         if (error == QNetworkReply::UnknownNetworkError && m_retryCount <= 2) {
             ++m_retryCount;
             m_retryRequested = true;
@@ -174,7 +158,7 @@ void GenerateClientCert::httpSessionDone()
 
     if (status != 200) {
         if (!body.isEmpty())
-            m_logger->log(QStringLiteral("Data : ") + body);
+            m_logger->log(QStringLiteral("Data : ") + Http::forLog(body));
         m_logger->log(QStringLiteral("Failed to get certificate request signed!"));
         m_errorText = m_http->getErrorString();
         if (m_errorText.isEmpty())

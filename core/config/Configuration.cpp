@@ -180,6 +180,18 @@ void Configuration::setUsesPsk(bool usesPsk)
     m_usesPsk = usesPsk;
 }
 
+bool Configuration::getUsesDot1x() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_usesDot1x;
+}
+
+void Configuration::setUsesDot1x(bool usesDot1x)
+{
+    QMutexLocker lock(&m_mutex);
+    m_usesDot1x = usesDot1x;
+}
+
 QString Configuration::getConnectionUuid() const
 {
     QMutexLocker lock(&m_mutex);

@@ -3,6 +3,7 @@
 #include "core/OsReleaseInfo.h"
 #include "networkmanager/NmDBus.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -64,6 +65,9 @@ public:
     void setUpdateCredentialsOnly(bool updateOnly);
     bool getUsesPsk() const;
     void setUsesPsk(bool usesPsk);
+    // The connection authenticates with 802.1X (an EAP method is set).
+    bool getUsesDot1x() const;
+    void setUsesDot1x(bool usesDot1x);
     QString getConnectionUuid() const;
     void setConnectionUuid(const QString &uuid);
     QString getSsid() const;
@@ -168,6 +172,9 @@ public:
 
     // The GUI thread's alone.
     int m_ipRetryCount = 0;
+    // Until when the supplicant may still hold the network after refused
+    // credentials; the activation after a change of credentials waits for it.
+    QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
     bool m_validationSkipped = false;
     QString m_connectedWarning;
     QString m_clientId;
@@ -202,6 +209,7 @@ private:
     QString m_password;
     bool m_updateCredentialsOnly = false;
     bool m_usesPsk = false;
+    bool m_usesDot1x = false;
     // Usable until the older generation's check after a GConf write finds
     // otherwise: the newer generation never uses the keyring, and a failure
     // there must not be blamed on it.

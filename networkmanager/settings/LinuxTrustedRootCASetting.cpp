@@ -9,10 +9,10 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "server/OpenSslCommand.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -185,17 +185,9 @@ bool LinuxTrustedRootCASetting::convertToDer(const HomeFolder &certificates, con
     WorkingFile copy(pemCopy);
     if (!copy.create() || !copy.write(pem.readAll()) || pem.error() != QFileDevice::NoError || !copy.close())
         return false;
-
-    QProcess openssl;
-    openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"), QStringLiteral("-in"),
-                   pemCopy, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), converted});
-    if (!openssl.waitForStarted(-1) || !openssl.waitForFinished(-1))
-        return false;
-    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    if (!OpenSslCommand::run({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
+                              QStringLiteral("-in"), pemCopy, QStringLiteral("-outform"), QStringLiteral("DER"),
+                              QStringLiteral("-out"), converted}))
         return false;
     QFile der(converted);
     if (!der.open(QIODevice::ReadOnly))

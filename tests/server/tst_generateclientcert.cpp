@@ -13,6 +13,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "server/GenerateClientCert.h"
+#include "server/Http.h"
 #include "support/LocalHttpServer.h"
 #include "support/StandInCommands.h"
 #include "support/TemporaryHome.h"
@@ -272,6 +273,9 @@ private slots:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("server error") << Response::answer(500, "oops") << false
                                       << "Failed to get certificate request signed!";
+        QTest::newRow("long refusal logged in part")
+            << Response::answer(403, QByteArray(200000, 'r')) << false
+            << "Data : " + QString(Http::LoggedAnswerChars, 'r') + " [... 200000 characters in all]";
         QTest::newRow("silent server") << Response::silence() << false << "With an error.";
         QTest::newRow("trickling server") << Response::trickle(300, QByteArray(200, 'a')) << false
                                           << "No complete answer within 1500 ms; the request is abandoned.";
@@ -310,6 +314,8 @@ private slots:
         }
         QCOMPARE(enrollment.errorCode, 4);
         QVERIFY2(enrollment.log().contains(logLine), qPrintable(enrollment.log()));
+        for (const QString &line : enrollment.log().split('\n'))
+            QVERIFY2(line.size() < Http::LoggedAnswerChars + 100, qPrintable(line.left(100)));
         QVERIFY(enrollment.configuration.getNetworkSecrets().clientCertificatePath.isEmpty());
         for (const QString &file : filesBelow(m_home->path()))
             QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));

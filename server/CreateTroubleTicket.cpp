@@ -1,6 +1,7 @@
 #include "server/CreateTroubleTicket.h"
 
 #include "core/CommandCapture.h"
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "networkmanager/settings/SettingFactory.h"
@@ -9,11 +10,9 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 
@@ -216,32 +215,27 @@ QByteArray CreateTroubleTicket::dumpBrowser() const
                    capture({{"xdg-mime", "query", "default", "text/html"}, {"which", "firefox"}}));
 }
 
-// The support file is replaced only when it is complete. It is made as a new
-// file of the owner alone beside the old one and renamed over it, which
-// replaces whatever lies at the name instead of writing through it. The
-// configuration file of the current directory follows with its secrets
-// masked (left out when missing or unreadable).
+// The support file is replaced only when it is complete, by a new file of the
+// owner alone renamed over the old one (see HomeFolder), which replaces
+// whatever lies at the name instead of writing through it. The configuration
+// file of the current directory follows with its secrets masked (left out
+// when missing or unreadable).
 bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
 {
-    const QString path = supportFilePath();
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    bool written = file.open() && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
-                   && file.write(content) == content.size();
+    QByteArray all = content;
     QFile config(QDir::current().filePath(QStringLiteral("network_config.xml")));
-    if (written && config.open(QIODevice::ReadOnly)) {
+    if (config.open(QIODevice::ReadOnly)) {
         const QByteArray masked = maskedConfiguration(config.readAll());
         if (masked.isEmpty())
             m_logger->log(QStringLiteral("The configuration file could not be read; it is left out of the support "
                                          "file."));
-        written = file.write(masked) == masked.size();
+        all += masked;
     }
-    written = written && file.flush()
-              && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!written) {
-        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(path));
+    const HomeFolder home = HomeFolder::home(m_logger);
+    if (home.replace(QString::fromLatin1(SupportFileName), all, S_IRUSR | S_IWUSR) != HomeFolder::Write::Done) {
+        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(supportFilePath()));
         return false;
     }
-    file.setAutoRemove(false);
     return true;
 }
 

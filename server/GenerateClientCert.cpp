@@ -1,5 +1,6 @@
 #include "server/GenerateClientCert.h"
 
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/WorkingFile.h"
 #include "core/WorkingFolder.h"
@@ -21,7 +22,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 GenerateClientCert::GenerateClientCert(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
@@ -191,9 +191,9 @@ void GenerateClientCert::httpSessionDone()
 
 // Only the encrypted key ever reaches the home. The clear-text key, and the
 // certificate while it is converted, live in the run's private folder and are
-// removed on every way out of here. Files in ~/.certificates are made afresh
-// without following a link at their name: the program may run as root with
-// the user's home.
+// removed on every way out of here. The program may run as root with the
+// user's home: ~/.certificates and its files are reached through HomeFolder,
+// never through a link.
 void GenerateClientCert::storeCertificate()
 {
     if (qEnvironmentVariableIsEmpty("HOME")) {
@@ -201,7 +201,9 @@ void GenerateClientCert::storeCertificate()
         return;
     }
     const QString directory = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.certificates");
-    if (::mkdir(QFile::encodeName(directory).constData(), 0700) != 0 && errno != EEXIST) {
+    const HomeFolder certificates = HomeFolder::home(m_logger).folder(QStringLiteral(".certificates"),
+                                                                      HomeFolder::Missing::Create);
+    if (!certificates.isOpen()) {
         fail(QStringLiteral("Failed to create directory for certificates!"),
              QStringLiteral("Unable to create the directory to store your certificates."));
         return;
@@ -211,10 +213,10 @@ void GenerateClientCert::storeCertificate()
     if (stem.isEmpty())
         m_logger->log(QStringLiteral("WARNING : Unable to determine the connection name at this point in the "
                                      "program.  The new certificate may overwrite an older one!!!"));
-    const QString base = directory + QLatin1Char('/') + (stem.isEmpty() ? QStringLiteral("connectionUserCertificate") : stem);
-    const QString pemPath = base + QStringLiteral(".pem");
-    const QString derPath = base + QStringLiteral(".der");
-    const QString keyPath = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
+    const QString base = stem.isEmpty() ? QStringLiteral("connectionUserCertificate") : stem;
+    const QString pemName = base + QStringLiteral(".pem");
+    const QString derName = base + QStringLiteral(".der");
+    const QString keyName = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
 
     const WorkingFolder &folder = WorkingFolder::forRun();
     const QString pemWork = folder.filePath(QStringLiteral("user-certificate.pem"));
@@ -227,7 +229,8 @@ void GenerateClientCert::storeCertificate()
     });
 
     const QByteArray certificate = m_certificates->getCertificate(m_certificates->findUserCertificate()).toUtf8();
-    if (!writeFile(pemWork, certificate, 0600) || !writeFile(pemPath, certificate, 0644)) {
+    if (!writeFile(pemWork, certificate, 0600)
+        || certificates.replace(pemName, certificate, 0644) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the certificate file."), QStringLiteral("Unable to create the user certificate file."));
         return;
     }
@@ -242,7 +245,7 @@ void GenerateClientCert::storeCertificate()
     m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
     const bool converted = OpenSslCommand::run(toDer);
     const QByteArray der = converted ? readWorkingFile(derWork) : QByteArray();
-    if (der.isEmpty() || !writeFile(derPath, der, 0644)) {
+    if (der.isEmpty() || certificates.replace(derName, der, 0644) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to convert certificate to DER format."),
              QStringLiteral("Unable to convert the user certificate to DER format."));
         return;
@@ -261,17 +264,19 @@ void GenerateClientCert::storeCertificate()
         return;
     }
     const QByteArray key = readWorkingFile(encryptedKey);
-    if (key.isEmpty() || !writeFile(keyPath, key, 0600)) {
+    if (key.isEmpty() || certificates.replace(keyName, key, 0600) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
         return;
     }
 
+    const QString derPath = directory + QLatin1Char('/') + derName;
+    const QString keyPath = directory + QLatin1Char('/') + keyName;
     m_connectionSettings->m_clientCert = derPath;
     m_connectionSettings->m_privateKey = keyPath;
     m_configuration->setClientCertificate(derPath, keyPath);
 }
 
-// Made afresh, never through a link at the name (see WorkingFile), with its
+// A file of the run's private folder, made afresh (see WorkingFile) with its
 // mode set on the open file.
 bool GenerateClientCert::writeFile(const QString &path, const QByteArray &content, mode_t mode)
 {

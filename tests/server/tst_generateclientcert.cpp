@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -240,6 +241,27 @@ private slots:
         QVERIFY2(enrollment.run(), qPrintable(enrollment.log()));
         QCOMPARE(enrollment.configuration.getUserName(), QStringLiteral("a.smith"));
         QVERIFY(enrollment.log().contains(QStringLiteral("User id set from server tags.")));
+    }
+
+    // Run as root with the user's home, a ~/.certificates that links elsewhere
+    // is refused: the enrollment fails as for any folder it cannot make, and
+    // nothing is written where the link leads.
+    void linkedCertificateFolderRefused()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), certDir()));
+        m_server.setResponse(QStringLiteral("/enroll"), signedAnswer(false));
+        Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
+        QVERIFY(!enrollment.run());
+
+        QCOMPARE(enrollment.errorCode, 4);
+        QCOMPARE(enrollment.errorText, QStringLiteral("Unable to create the directory to store your certificates."));
+        QVERIFY2(enrollment.log().contains("'" + certDir() + "' is a link; it is not followed."),
+                 qPrintable(enrollment.log()));
+        QVERIFY(enrollment.configuration.getNetworkSecrets().clientCertificatePath.isEmpty());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(noKeyInPrivateFolder());
     }
 
     // Every failure: no certificate paths, error code 4, and not a byte of a

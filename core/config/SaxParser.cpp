@@ -11,20 +11,23 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// Element names are compared with their local name, exactly.
-bool is(QStringView name, const char *expected)
+// Element names are compared with their local name, exactly. The literal's
+// length is known, so most mismatches end at the length.
+bool is(QStringView name, QLatin1StringView expected)
 {
-    return name == QLatin1String(expected);
+    return name == expected;
 }
 
 // Attributes are found by their qualified name; a missing attribute is told
 // apart from an empty one. The view lives as long as the reader's current token.
-std::optional<QStringView> attributeView(const QXmlStreamAttributes &attributes, const char *name)
+std::optional<QStringView> attributeView(const QXmlStreamAttributes &attributes, QLatin1StringView name)
 {
     for (const QXmlStreamAttribute &candidate : attributes) {
-        if (candidate.qualifiedName() == QLatin1String(name))
+        if (candidate.qualifiedName() == name)
             return candidate.value();
     }
     return std::nullopt;
@@ -46,15 +49,24 @@ bool isNameChar(uint c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+bool isAsciiNameChar(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
+           || c == '-' || c == '.';
+}
+
+// Names are nearly always ASCII: those are checked where they lie.
 bool isXmlName(QStringView name)
 {
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return isAsciiNameChar(c.unicode()); }))
+        return !name.isEmpty() && isNameStartChar(name.front().unicode());
     const QList<uint> characters = name.toUcs4();
     if (characters.isEmpty() || !isNameStartChar(characters.first()))
         return false;
     return std::all_of(characters.cbegin() + 1, characters.cend(), isNameChar);
 }
 
-std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const char *name)
+std::optional<QString> attribute(const QXmlStreamAttributes &attributes, QLatin1StringView name)
 {
     if (const std::optional<QStringView> value = attributeView(attributes, name))
         return value->toString();
@@ -64,17 +76,18 @@ std::optional<QString> attribute(const QXmlStreamAttributes &attributes, const c
 template <class Record>
 struct TextField
 {
-    const char *name;
+    QLatin1StringView name;
     void (Record::*set)(const QString &);
 };
 
 // Stores the text in the field of that name; false when the block has none.
-template <class Record, size_t N>
-bool storeText(Record &record, const TextField<Record> (&fields)[N], QStringView name, const QString &text)
+// The text is copied out of the collecting buffer only when a field takes it.
+template <class Record, size_t N, class Text>
+bool storeText(Record &record, const TextField<Record> (&fields)[N], QStringView name, Text text)
 {
     for (const TextField<Record> &field : fields) {
         if (is(name, field.name)) {
-            (record.*field.set)(text);
+            (record.*field.set)(text());
             return true;
         }
     }
@@ -82,76 +95,76 @@ bool storeText(Record &record, const TextField<Record> (&fields)[N], QStringView
 }
 
 const TextField<XMLConfigParser> networkTexts[] = {
-    {"name", &XMLConfigParser::setName},
-    {"welcome_title", &XMLConfigParser::setWelcomeTitle},
-    {"description", &XMLConfigParser::setDescription},
-    {"licensee", &XMLConfigParser::setLicensee},
-    {"refresh_url", &XMLConfigParser::setRefreshUrl},
-    {"unsupported_os_message", &XMLConfigParser::setUnsupportedOsMessage},
-    {"unsupported_os_url", &XMLConfigParser::setUnsupportedOsUrl},
-    {"server_address", &XMLConfigParser::setServerAddress},
+    {"name"_L1, &XMLConfigParser::setName},
+    {"welcome_title"_L1, &XMLConfigParser::setWelcomeTitle},
+    {"description"_L1, &XMLConfigParser::setDescription},
+    {"licensee"_L1, &XMLConfigParser::setLicensee},
+    {"refresh_url"_L1, &XMLConfigParser::setRefreshUrl},
+    {"unsupported_os_message"_L1, &XMLConfigParser::setUnsupportedOsMessage},
+    {"unsupported_os_url"_L1, &XMLConfigParser::setUnsupportedOsUrl},
+    {"server_address"_L1, &XMLConfigParser::setServerAddress},
 };
 
 const TextField<XMLConfigParser> contactTexts[] = {
-    {"message", &XMLConfigParser::setContactMessage},
-    {"name", &XMLConfigParser::setContactName},
-    {"email", &XMLConfigParser::setContactEmail},
-    {"phone", &XMLConfigParser::setContactPhone},
-    {"url", &XMLConfigParser::setContactUrl},
-    {"im", &XMLConfigParser::setContactIm},
+    {"message"_L1, &XMLConfigParser::setContactMessage},
+    {"name"_L1, &XMLConfigParser::setContactName},
+    {"email"_L1, &XMLConfigParser::setContactEmail},
+    {"phone"_L1, &XMLConfigParser::setContactPhone},
+    {"url"_L1, &XMLConfigParser::setContactUrl},
+    {"im"_L1, &XMLConfigParser::setContactIm},
 };
 
 const TextField<NetworkItem> itemTexts[] = {
-    {"name", &NetworkItem::setName},
-    {"description", &NetworkItem::setDescription},
-    {"validation_url", &NetworkItem::setValidationUrl},
-    {"validation_grep", &NetworkItem::setValidationGrep},
-    {"endpoint_url", &NetworkItem::setEndpointUrl},
-    {"username_description", &NetworkItem::setUsernameDescription},
-    {"default_username", &NetworkItem::setDefaultUsername},
-    {"password_description", &NetworkItem::setPasswordDescription},
-    {"default_password", &NetworkItem::setDefaultPassword},
-    {"default_domain", &NetworkItem::setDefaultDomain},
-    {"pre_credential_text", &NetworkItem::setPreCredentialText},
-    {"pre_credential_link_name", &NetworkItem::setPreCredentialLinkName},
-    {"pre_credential_link_url", &NetworkItem::setPreCredentialLinkUrl},
-    {"pre_credential_regex", &NetworkItem::setPreCredentialRegex},
-    {"pre_credential_replacement_regex", &NetworkItem::setPreCredentialReplacementRegex},
-    {"pre_credential_suffix", &NetworkItem::setPreCredentialSuffix},
-    {"authentication_assistance", &NetworkItem::setAuthenticationAssistance},
-    {"ssid_conflict", &NetworkItem::setSsidConflict},
-    {"message", &NetworkItem::setMessage},
-    {"admin_info", &NetworkItem::setAdminInfo},
-    {"registration_url", &NetworkItem::setRegistrationUrl},
-    {"registration_behavior", &NetworkItem::setRegistrationBehavior},
-    {"registration_cookie", &NetworkItem::setRegistrationCookie},
+    {"name"_L1, &NetworkItem::setName},
+    {"description"_L1, &NetworkItem::setDescription},
+    {"validation_url"_L1, &NetworkItem::setValidationUrl},
+    {"validation_grep"_L1, &NetworkItem::setValidationGrep},
+    {"endpoint_url"_L1, &NetworkItem::setEndpointUrl},
+    {"username_description"_L1, &NetworkItem::setUsernameDescription},
+    {"default_username"_L1, &NetworkItem::setDefaultUsername},
+    {"password_description"_L1, &NetworkItem::setPasswordDescription},
+    {"default_password"_L1, &NetworkItem::setDefaultPassword},
+    {"default_domain"_L1, &NetworkItem::setDefaultDomain},
+    {"pre_credential_text"_L1, &NetworkItem::setPreCredentialText},
+    {"pre_credential_link_name"_L1, &NetworkItem::setPreCredentialLinkName},
+    {"pre_credential_link_url"_L1, &NetworkItem::setPreCredentialLinkUrl},
+    {"pre_credential_regex"_L1, &NetworkItem::setPreCredentialRegex},
+    {"pre_credential_replacement_regex"_L1, &NetworkItem::setPreCredentialReplacementRegex},
+    {"pre_credential_suffix"_L1, &NetworkItem::setPreCredentialSuffix},
+    {"authentication_assistance"_L1, &NetworkItem::setAuthenticationAssistance},
+    {"ssid_conflict"_L1, &NetworkItem::setSsidConflict},
+    {"message"_L1, &NetworkItem::setMessage},
+    {"admin_info"_L1, &NetworkItem::setAdminInfo},
+    {"registration_url"_L1, &NetworkItem::setRegistrationUrl},
+    {"registration_behavior"_L1, &NetworkItem::setRegistrationBehavior},
+    {"registration_cookie"_L1, &NetworkItem::setRegistrationCookie},
 };
 
 const TextField<ConfigProfile> profileTexts[] = {
-    {"name", &ConfigProfile::setName},
-    {"pre_transition_script", &ConfigProfile::setPreTransitionScript},
-    {"post_transition_script", &ConfigProfile::setPostTransitionScript},
+    {"name"_L1, &ConfigProfile::setName},
+    {"pre_transition_script"_L1, &ConfigProfile::setPreTransitionScript},
+    {"post_transition_script"_L1, &ConfigProfile::setPostTransitionScript},
 };
 
 const TextField<ConfigSetting> settingTexts[] = {
-    {"incorrect_text", &ConfigSetting::setIncorrectText},
-    {"when_repaired_text", &ConfigSetting::setWhenRepairedText},
-    {"required_value", &ConfigSetting::setRequiredValue},
-    {"additional_value", &ConfigSetting::setAdditionalValue},
-    {"unenforced_value", &ConfigSetting::setUnenforcedValue},
-    {"help_link", &ConfigSetting::setHelpLink},
-    {"install_text", &ConfigSetting::setInstallText},
-    {"uninstall_text", &ConfigSetting::setUninstallText},
-    {"uninstall_registry_title", &ConfigSetting::setUninstallRegistryTitle},
-    {"install_cab_name", &ConfigSetting::setInstallCabName},
-    {"install_arguments", &ConfigSetting::setInstallArguments},
+    {"incorrect_text"_L1, &ConfigSetting::setIncorrectText},
+    {"when_repaired_text"_L1, &ConfigSetting::setWhenRepairedText},
+    {"required_value"_L1, &ConfigSetting::setRequiredValue},
+    {"additional_value"_L1, &ConfigSetting::setAdditionalValue},
+    {"unenforced_value"_L1, &ConfigSetting::setUnenforcedValue},
+    {"help_link"_L1, &ConfigSetting::setHelpLink},
+    {"install_text"_L1, &ConfigSetting::setInstallText},
+    {"uninstall_text"_L1, &ConfigSetting::setUninstallText},
+    {"uninstall_registry_title"_L1, &ConfigSetting::setUninstallRegistryTitle},
+    {"install_cab_name"_L1, &ConfigSetting::setInstallCabName},
+    {"install_arguments"_L1, &ConfigSetting::setInstallArguments},
 };
 
 // A present boolean attribute goes through the setter; an absent one leaves
 // the record's default.
 template <class Record>
 void readBool(Record &record, void (Record::*set)(bool), const QXmlStreamAttributes &attributes,
-              const char *name)
+              QLatin1StringView name)
 {
     if (const std::optional<QStringView> value = attributeView(attributes, name))
         (record.*set)(SaxParser::toBool(*value));
@@ -159,7 +172,7 @@ void readBool(Record &record, void (Record::*set)(bool), const QXmlStreamAttribu
 
 template <class Record>
 void readText(Record &record, void (Record::*set)(const QString &), const QXmlStreamAttributes &attributes,
-              const char *name)
+              QLatin1StringView name)
 {
     if (const std::optional<QString> value = attribute(attributes, name))
         (record.*set)(*value);
@@ -168,7 +181,7 @@ void readText(Record &record, void (Record::*set)(const QString &), const QXmlSt
 // False when the attribute is present but not a base-10 integer.
 template <class Record>
 bool readInt(Record &record, void (Record::*set)(int), const QXmlStreamAttributes &attributes,
-             const char *name)
+             QLatin1StringView name)
 {
     const std::optional<QStringView> value = attributeView(attributes, name);
     if (!value)
@@ -195,10 +208,12 @@ bool SaxParser::parse(QIODevice *input)
         const QXmlStreamReader::TokenType token = reader.readNext();
         m_contentSpan.observe(reader);
         switch (token) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             rootStarted = true;
-            goOn = checkAttributeNames(reader.attributes()) && startElement(reader.name(), reader.attributes());
+            const QXmlStreamAttributes attributes = reader.attributes();
+            goOn = checkAttributeNames(attributes) && startElement(reader.name(), attributes);
             break;
+        }
         case QXmlStreamReader::DTD:
             // The stream reader accepts a document type declaration anywhere;
             // a well-formed document has it only before its root element.
@@ -240,9 +255,12 @@ bool SaxParser::checkAttributeNames(const QXmlStreamAttributes &attributes)
     return true;
 }
 
+// ASCII letters upper-case one for one; anything else takes the full conversion.
 bool SaxParser::toBool(QStringView value)
 {
-    return value.toString().toUpper() == QLatin1String("TRUE") || value == QLatin1String("1");
+    if (!std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return value.toString().toUpper() == "TRUE"_L1;
+    return value == "1"_L1 || value.compare("TRUE"_L1, Qt::CaseInsensitive) == 0;
 }
 
 bool SaxParser::fatalError(const QString &message, qint64 line, qint64 column)
@@ -297,15 +315,15 @@ bool SaxParser::startElement(QStringView name, const QXmlStreamAttributes &attri
         m_text.append(QLatin1Char('<')).append(name).append(QLatin1Char('>'));
     else
         m_text.resize(0); // keeps the buffer for the next text
-    m_collectText = !(is(name, "contents") || is(name, "content") || is(name, "network"));
+    m_collectText = !(is(name, "contents"_L1) || is(name, "content"_L1) || is(name, "network"_L1));
 
-    if (is(name, "content")) {
+    if (is(name, "content"_L1)) {
         if (inContent || inNetwork || inNetworkItems || inOptions || inSections || inConditions)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "<content> tag found in invalid location!"));
         inContent = true;
         return true;
     }
-    if (inNetwork || (is(name, "network") && inContent))
+    if (inNetwork || (is(name, "network"_L1) && inContent))
         return networkStart(name, attributes);
     return true; // the root, "checksum" and anything outside "content"
 }
@@ -316,11 +334,11 @@ bool SaxParser::networkStart(QStringView name, const QXmlStreamAttributes &attri
         inNetwork = true;
         return readNetworkAttributes(attributes);
     }
-    if (is(name, "contact") || inContact)
+    if (is(name, "contact"_L1) || inContact)
         return contactStart();
-    if (is(name, "network_items") || inNetworkItems)
+    if (is(name, "network_items"_L1) || inNetworkItems)
         return itemsStart(name, attributes);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsStart(name, attributes);
     return true; // a text child of "network"
 }
@@ -337,7 +355,7 @@ bool SaxParser::itemsStart(QStringView name, const QXmlStreamAttributes &attribu
         inNetworkItems = true;
         return true;
     }
-    if (is(name, "network_item") || inNetworkItem)
+    if (is(name, "network_item"_L1) || inNetworkItem)
         return itemStart(name, attributes);
     return softError("Unknown tag <%1> found in <network_items>!", name);
 }
@@ -349,11 +367,11 @@ bool SaxParser::itemStart(QStringView name, const QXmlStreamAttributes &attribut
         m_networkItem = std::make_unique<NetworkItem>(m_logger);
         return readItemAttributes(attributes);
     }
-    if (is(name, "message"))
+    if (is(name, "message"_L1))
         inMessage = true;
-    if (is(name, "profiles") || inProfiles)
+    if (is(name, "profiles"_L1) || inProfiles)
         return profilesStart(name, attributes);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsStart(name, attributes);
     return true; // a text child of the item
 }
@@ -364,9 +382,9 @@ bool SaxParser::profilesStart(QStringView name, const QXmlStreamAttributes &attr
         inProfiles = true;
         return true;
     }
-    if (is(name, "profile") || inProfile)
+    if (is(name, "profile"_L1) || inProfile)
         return profileStart(name, attributes);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsStart(name, attributes);
     return true;
 }
@@ -378,11 +396,11 @@ bool SaxParser::profileStart(QStringView name, const QXmlStreamAttributes &attri
         m_profile = std::make_unique<ConfigProfile>(m_logger);
         return readProfileAttributes(attributes);
     }
-    if (is(name, "conditions") || inConditions)
+    if (is(name, "conditions"_L1) || inConditions)
         return conditionsStart(name, attributes);
-    if (is(name, "sections") || inSections)
+    if (is(name, "sections"_L1) || inSections)
         return sectionsStart(name, attributes);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsStart(name, attributes);
     return true; // a text child of the profile
 }
@@ -393,7 +411,7 @@ bool SaxParser::conditionsStart(QStringView name, const QXmlStreamAttributes &at
         inConditions = true;
         return true;
     }
-    if (is(name, "condition") || inCondition)
+    if (is(name, "condition"_L1) || inCondition)
         return conditionStart(attributes);
     return softError("Unknown tag <%1> found in <conditions>!", name);
 }
@@ -404,11 +422,11 @@ bool SaxParser::conditionStart(const QXmlStreamAttributes &attributes)
         return true;
     inCondition = true;
     m_condition = std::make_unique<ConfigCondition>(m_logger, m_config->getReleaseFiles());
-    const std::optional<QString> key = attribute(attributes, "key");
+    const std::optional<QString> key = attribute(attributes, "key"_L1);
     if (!key)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an key!"));
     m_condition->setKey(*key);
-    const std::optional<QString> op = attribute(attributes, "operator");
+    const std::optional<QString> op = attribute(attributes, "operator"_L1);
     if (!op)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an operator!"));
     m_condition->setOperator(*op);
@@ -421,7 +439,7 @@ bool SaxParser::sectionsStart(QStringView name, const QXmlStreamAttributes &attr
         inSections = true;
         return true;
     }
-    if (is(name, "section") || inSection)
+    if (is(name, "section"_L1) || inSection)
         return sectionStart(name, attributes);
     return softError("Unknown tag <%1> found in <sections>!", name);
 }
@@ -429,13 +447,13 @@ bool SaxParser::sectionsStart(QStringView name, const QXmlStreamAttributes &attr
 bool SaxParser::sectionStart(QStringView name, const QXmlStreamAttributes &attributes)
 {
     if (inSection) {
-        if (is(name, "setting") || inSetting)
+        if (is(name, "setting"_L1) || inSetting)
             return settingStart(attributes);
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Unable to parse the attributes from the <section> node!"));
     }
     inSection = true;
     m_section = std::make_unique<ConfigSection>();
-    const std::optional<QString> id = attribute(attributes, "id");
+    const std::optional<QString> id = attribute(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <section> tag that didn't contain an id!"));
     m_section->setId(*id);
@@ -469,7 +487,7 @@ bool SaxParser::optionsStart(QStringView name, const QXmlStreamAttributes &attri
         inOptions = true;
         return true;
     }
-    if (is(name, "option") || inOption)
+    if (is(name, "option"_L1) || inOption)
         return optionStart(attributes);
     return softError("Unknown tag <%1> found in <options>!", name);
 }
@@ -480,7 +498,7 @@ bool SaxParser::optionStart(const QXmlStreamAttributes &attributes)
         return true;
     inOption = true;
     m_option = std::make_unique<ConfigOption>();
-    const std::optional<QString> id = attribute(attributes, "id");
+    const std::optional<QString> id = attribute(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <option> tag that didn't contain an id!"));
     m_option->setId(*id);
@@ -491,9 +509,9 @@ bool SaxParser::optionStart(const QXmlStreamAttributes &attributes)
 
 bool SaxParser::readNetworkAttributes(const QXmlStreamAttributes &attributes)
 {
-    readText(*m_config, &XMLConfigParser::setSubnets, attributes, "subnets");
-    readText(*m_config, &XMLConfigParser::setVersion, attributes, "version");
-    if (!readInt(*m_config, &XMLConfigParser::setGuiFlags, attributes, "gui_flags"))
+    readText(*m_config, &XMLConfigParser::setSubnets, attributes, "subnets"_L1);
+    readText(*m_config, &XMLConfigParser::setVersion, attributes, "version"_L1);
+    if (!readInt(*m_config, &XMLConfigParser::setGuiFlags, attributes, "gui_flags"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Unable to convert gui_flags attribute from a string to an integer!"));
     return true;
@@ -503,28 +521,28 @@ bool SaxParser::readNetworkAttributes(const QXmlStreamAttributes &attributes)
 bool SaxParser::readItemAttributes(const QXmlStreamAttributes &attributes)
 {
     NetworkItem &item = *m_networkItem;
-    readBool(item, &NetworkItem::setIsDefault, attributes, "is_default");
-    readBool(item, &NetworkItem::setIsHidden, attributes, "is_hidden");
-    if (!readInt(item, &NetworkItem::setEnableRemoteUpload, attributes, "enable_remote_upload"))
+    readBool(item, &NetworkItem::setIsDefault, attributes, "is_default"_L1);
+    readBool(item, &NetworkItem::setIsHidden, attributes, "is_hidden"_L1);
+    if (!readInt(item, &NetworkItem::setEnableRemoteUpload, attributes, "enable_remote_upload"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting enable_remote_upload to an integer.  Is it a number?"));
-    readBool(item, &NetworkItem::setFixAutomatically, attributes, "fix_automatically");
-    readBool(item, &NetworkItem::setForceNicSelection, attributes, "force_nic_selection");
-    readText(item, &NetworkItem::setLoginStyle, attributes, "login_style");
-    if (!readInt(item, &NetworkItem::setCompletionBehavior, attributes, "completion_behavior"))
+    readBool(item, &NetworkItem::setFixAutomatically, attributes, "fix_automatically"_L1);
+    readBool(item, &NetworkItem::setForceNicSelection, attributes, "force_nic_selection"_L1);
+    readText(item, &NetworkItem::setLoginStyle, attributes, "login_style"_L1);
+    if (!readInt(item, &NetworkItem::setCompletionBehavior, attributes, "completion_behavior"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting completion_behavior to an integer.  Is it a number?"));
-    readBool(item, &NetworkItem::setDisableDomain, attributes, "disable_domain");
-    if (!readInt(item, &NetworkItem::setSubmitBehavior, attributes, "submit_behavior"))
+    readBool(item, &NetworkItem::setDisableDomain, attributes, "disable_domain"_L1);
+    if (!readInt(item, &NetworkItem::setSubmitBehavior, attributes, "submit_behavior"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting submit_behavior to an integer.  Is it a number?"));
-    if (!readInt(item, &NetworkItem::setPreCredentialCase, attributes, "pre_credential_case"))
+    if (!readInt(item, &NetworkItem::setPreCredentialCase, attributes, "pre_credential_case"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting pre_credential_case to an integer.  Is it a number?"));
-    readText(item, &NetworkItem::setConflict, attributes, "conflict");
-    if (!readInt(item, &NetworkItem::setDhcpWait, attributes, "dhcp_wait"))
+    readText(item, &NetworkItem::setConflict, attributes, "conflict"_L1);
+    if (!readInt(item, &NetworkItem::setDhcpWait, attributes, "dhcp_wait"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Failed converting dhcp_wait to an integer.  Is it a number?"));
-    if (!readInt(item, &NetworkItem::setMigrationBehavior, attributes, "migration_behavior"))
+    if (!readInt(item, &NetworkItem::setMigrationBehavior, attributes, "migration_behavior"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting migration_behavior to an integer.  Is it a number?"));
     return true;
@@ -533,9 +551,9 @@ bool SaxParser::readItemAttributes(const QXmlStreamAttributes &attributes)
 bool SaxParser::readProfileAttributes(const QXmlStreamAttributes &attributes)
 {
     ConfigProfile &profile = *m_profile;
-    readBool(profile, &ConfigProfile::setPreRunas, attributes, "pre_runas");
-    readBool(profile, &ConfigProfile::setPostRunas, attributes, "post_runas");
-    if (!readInt(profile, &ConfigProfile::setShowPreCreds, attributes, "show_pre_creds"))
+    readBool(profile, &ConfigProfile::setPreRunas, attributes, "pre_runas"_L1);
+    readBool(profile, &ConfigProfile::setPostRunas, attributes, "post_runas"_L1);
+    if (!readInt(profile, &ConfigProfile::setShowPreCreds, attributes, "show_pre_creds"_L1))
         return fail(QT_TRANSLATE_NOOP("SaxParser",
                                       "Failed converting show_pre_creds to an integer.  Is it a number?"));
     return true;
@@ -544,15 +562,15 @@ bool SaxParser::readProfileAttributes(const QXmlStreamAttributes &attributes)
 bool SaxParser::readSettingAttributes(const QXmlStreamAttributes &attributes)
 {
     ConfigSetting &setting = *m_setting;
-    const std::optional<QString> id = attribute(attributes, "id");
+    const std::optional<QString> id = attribute(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got a <setting> tag that didn't contain an id!"));
     setting.setId(*id);
-    readBool(setting, &ConfigSetting::setEnforceAdditionalValue, attributes, "enforce_additional_value");
-    readBool(setting, &ConfigSetting::setIsRequired, attributes, "is_required");
-    readBool(setting, &ConfigSetting::setCanAutoFix, attributes, "can_auto_fix");
-    setting.m_avOperator = attribute(attributes, "av_operator").value_or(QString());
-    setting.m_avDatatype = attribute(attributes, "av_datatype").value_or(QString());
+    readBool(setting, &ConfigSetting::setEnforceAdditionalValue, attributes, "enforce_additional_value"_L1);
+    readBool(setting, &ConfigSetting::setIsRequired, attributes, "is_required"_L1);
+    readBool(setting, &ConfigSetting::setCanAutoFix, attributes, "can_auto_fix"_L1);
+    setting.m_avOperator = attribute(attributes, "av_operator"_L1).value_or(QString());
+    setting.m_avDatatype = attribute(attributes, "av_datatype"_L1).value_or(QString());
     return true;
 }
 
@@ -560,23 +578,23 @@ bool SaxParser::readSettingAttributes(const QXmlStreamAttributes &attributes)
 
 bool SaxParser::endElement(QStringView name)
 {
-    if (inMessage && !is(name, "message"))
+    if (inMessage && !is(name, "message"_L1))
         m_text.append(QLatin1String("</")).append(name).append(QLatin1Char('>'));
 
-    if (is(name, "checksum")) {
+    if (is(name, "checksum"_L1)) {
         if (inContent)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "Found <checksum> block in invalid location!"));
         m_config->setChecksum(collectedText()); // a later checksum replaces an earlier one
         return true;
     }
-    if (is(name, "content")) {
+    if (is(name, "content"_L1)) {
         if (!inContent || inNetwork || inContact || inProfiles || inNetworkItems || inConditions || inSections
             || inOptions)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "</content> was found in an invalid location!"));
         inContent = false; // a later "content" block fills the same document
         return true;
     }
-    if (inNetwork || (is(name, "network") && inContent))
+    if (inNetwork || (is(name, "network"_L1) && inContent))
         return networkEnd(name);
     return true;
 }
@@ -590,15 +608,15 @@ bool SaxParser::networkEnd(QStringView name)
     if (!inNetwork)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Somehow we managed to get in to the <network> block parser "
                                                    "(end) without inNetwork being true!?  This shouldn't happen!"));
-    if (is(name, "network")) {
+    if (is(name, "network"_L1)) {
         inNetwork = false;
         return true;
     }
-    if (is(name, "contact") || inContact)
+    if (is(name, "contact"_L1) || inContact)
         return contactEnd(name);
-    if (is(name, "network_items") || inNetworkItems)
+    if (is(name, "network_items"_L1) || inNetworkItems)
         return itemsEnd(name);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsEnd(name);
     storeNetworkText(name);
     return true;
@@ -609,7 +627,7 @@ bool SaxParser::contactEnd(QStringView name)
     if (!inContact)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <contact> (end) parser without "
                                                    "inContact being true!?  This should be impossible!"));
-    if (is(name, "contact"))
+    if (is(name, "contact"_L1))
         inContact = false;
     else
         storeContactText(name);
@@ -621,7 +639,7 @@ bool SaxParser::itemsEnd(QStringView name)
     if (!inNetworkItems)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <network_items> (end) parser without "
                                                    "inNetworkItems being true!?  This should be impossible!"));
-    if (is(name, "network_items")) {
+    if (is(name, "network_items"_L1)) {
         inNetworkItems = false;
         return true;
     }
@@ -633,17 +651,17 @@ bool SaxParser::itemEnd(QStringView name)
     if (!inNetworkItem)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <network_item> (end) parser without "
                                                    "inNetworkItem being true!?  This should be impossible!"));
-    if (is(name, "network_item")) {
+    if (is(name, "network_item"_L1)) {
         m_config->addNetworkItem(std::move(*m_networkItem));
         m_networkItem.reset();
         inNetworkItem = false;
         return true;
     }
-    if (is(name, "message"))
+    if (is(name, "message"_L1))
         inMessage = false;
-    if (is(name, "profiles") || inProfiles)
+    if (is(name, "profiles"_L1) || inProfiles)
         return profilesEnd(name);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsEnd(name);
     storeItemText(name);
     return true;
@@ -654,7 +672,7 @@ bool SaxParser::profilesEnd(QStringView name)
     if (!inProfiles)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <profiles> (end) parser without "
                                                    "inProfiles being true!?  This should be impossible!"));
-    if (is(name, "profiles")) {
+    if (is(name, "profiles"_L1)) {
         inProfiles = false;
         return true;
     }
@@ -666,17 +684,17 @@ bool SaxParser::profileEnd(QStringView name)
     if (!inProfile)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <profile> (end) parser without "
                                                    "inProfile being true!?  This should be impossible!"));
-    if (is(name, "profile")) {
+    if (is(name, "profile"_L1)) {
         m_networkItem->addProfile(std::move(*m_profile));
         m_profile.reset();
         inProfile = false;
         return true;
     }
-    if (is(name, "conditions") || inConditions)
+    if (is(name, "conditions"_L1) || inConditions)
         return conditionsEnd(name);
-    if (is(name, "sections") || inSections)
+    if (is(name, "sections"_L1) || inSections)
         return sectionsEnd(name);
-    if (is(name, "options") || inOptions)
+    if (is(name, "options"_L1) || inOptions)
         return optionsEnd(name);
     storeProfileText(name);
     return true;
@@ -687,7 +705,7 @@ bool SaxParser::conditionsEnd(QStringView name)
     if (!inConditions)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <conditions> (end) parser without "
                                                    "inConditions being true!?  This should be impossible!"));
-    if (is(name, "conditions")) {
+    if (is(name, "conditions"_L1)) {
         inConditions = false;
         return true;
     }
@@ -699,7 +717,7 @@ bool SaxParser::conditionEnd(QStringView name)
     if (!inCondition)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <condition> (end) parser without "
                                                    "inCondition being true!?  This should be impossible!"));
-    if (!is(name, "condition"))
+    if (!is(name, "condition"_L1))
         return softError("Got an unknown tag <%1> in the <conditions> block!", name);
     m_condition->setValue(collectedText());
     m_profile->addCondition(std::move(*m_condition));
@@ -713,7 +731,7 @@ bool SaxParser::sectionsEnd(QStringView name)
     if (!inSections)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <sections> (end) parser without "
                                                    "inSections being true!?  This should be impossible!"));
-    if (is(name, "sections")) {
+    if (is(name, "sections"_L1)) {
         inSections = false;
         return true;
     }
@@ -725,13 +743,13 @@ bool SaxParser::sectionEnd(QStringView name)
     if (!inSection)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <section> (end) parser without "
                                                    "inSection being true!?  This should be impossible!"));
-    if (is(name, "section")) {
+    if (is(name, "section"_L1)) {
         m_profile->addSection(std::move(*m_section));
         m_section.reset();
         inSection = false;
         return true;
     }
-    if (is(name, "setting") || inSetting)
+    if (is(name, "setting"_L1) || inSetting)
         return settingEnd(name);
     return softError("Got an unknown tag <%1> in the <section> block!", name);
 }
@@ -741,7 +759,7 @@ bool SaxParser::settingEnd(QStringView name)
     if (!inSetting)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <setting> (end) parser without "
                                                    "inSetting being true!?  This should be impossible!"));
-    if (is(name, "setting")) {
+    if (is(name, "setting"_L1)) {
         m_section->addSetting(std::move(*m_setting));
         m_setting.reset();
         inSetting = false;
@@ -756,7 +774,7 @@ bool SaxParser::optionsEnd(QStringView name)
     if (!inOptions)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <options> (end) parser without "
                                                    "inOptions being true!?  This should be impossible!"));
-    if (is(name, "options")) {
+    if (is(name, "options"_L1)) {
         inOptions = false;
         return true;
     }
@@ -769,7 +787,7 @@ bool SaxParser::optionEnd(QStringView name)
     if (!inOption)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <option> (end) parser without "
                                                    "inOption being true!?  This should be impossible!"));
-    if (!is(name, "option"))
+    if (!is(name, "option"_L1))
         return softError("Got an unknown tag <%1> in the <option> block!", name);
     m_option->setValue(collectedText());
     if (inNetworkItem && inProfile)
@@ -790,32 +808,32 @@ bool SaxParser::optionEnd(QStringView name)
 
 void SaxParser::storeNetworkText(QStringView name)
 {
-    if (!storeText(*m_config, networkTexts, name, collectedText()))
+    if (!storeText(*m_config, networkTexts, name, [this] { return collectedText(); }))
         logUnknownTag(name, "network");
 }
 
 void SaxParser::storeContactText(QStringView name)
 {
-    if (!storeText(*m_config, contactTexts, name, collectedText()))
+    if (!storeText(*m_config, contactTexts, name, [this] { return collectedText(); }))
         logUnknownTag(name, "contact");
 }
 
 // Inner elements of a message that are not item texts are part of its markup.
 void SaxParser::storeItemText(QStringView name)
 {
-    if (!storeText(*m_networkItem, itemTexts, name, collectedText()) && !inMessage)
+    if (!storeText(*m_networkItem, itemTexts, name, [this] { return collectedText(); }) && !inMessage)
         logUnknownTag(name, "network_item");
 }
 
 void SaxParser::storeProfileText(QStringView name)
 {
-    if (!storeText(*m_profile, profileTexts, name, collectedText()))
+    if (!storeText(*m_profile, profileTexts, name, [this] { return collectedText(); }))
         logUnknownTag(name, "profile");
 }
 
 void SaxParser::storeSettingText(QStringView name)
 {
-    if (!storeText(*m_setting, settingTexts, name, collectedText()))
+    if (!storeText(*m_setting, settingTexts, name, [this] { return collectedText(); }))
         logUnknownTag(name, "setting");
 }
 

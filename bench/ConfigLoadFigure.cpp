@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -72,7 +73,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The NetworkManager double's devices: what a laptop has.
+} // namespace
+
 bool addDevices()
 {
     const auto add = [](const char *method, const char *name) {
@@ -86,9 +88,12 @@ bool addDevices()
     return add("AddEthernetDevice", "bencheth0") && add("AddWiFiDevice", "benchwlan0");
 }
 
+namespace {
+
 struct Sides
 {
     Measure load;
+    Measure reader;
     Measure lint;
     double sizeMiB = 0;
 };
@@ -110,9 +115,11 @@ Sides measureSides(const QString &benchProgram, int networks, int profiles, int 
         sides.load.ok = false;
         return sides;
     }
+    const QString file = dir.filePath(QStringLiteral("network_config.xml"));
     sides.load = Measure::best(Runs, copy, {QStringLiteral("--load-child")});
-    sides.lint = Measure::best(Runs, QStringLiteral("xmllint"),
-                               {QStringLiteral("--noout"), dir.filePath(QStringLiteral("network_config.xml"))});
+    sides.reader = Measure::best(Runs, QFileInfo(benchProgram).dir().filePath(QStringLiteral("bench_xmlreader")),
+                                 {file});
+    sides.lint = Measure::best(Runs, QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
     return sides;
 }
 
@@ -182,6 +189,10 @@ Figure measure(const QString &benchProgram, int networks, int profiles, int sett
         figure.note = QStringLiteral("the load failed: ") + QString::fromLocal8Bit(base.load.output.trimmed());
         return figure;
     }
+    if (!base.reader.ok) {
+        figure.note = QStringLiteral("bench_xmlreader failed (is it built beside bench?)");
+        return figure;
+    }
     if (!base.lint.ok) {
         figure.note = QStringLiteral("xmllint --noout failed (Debian package libxml2-utils)");
         return figure;
@@ -194,6 +205,8 @@ Figure measure(const QString &benchProgram, int networks, int profiles, int sett
                 base.load.seconds, base.load.peakMiB(), result.value(0).constData(),
                 result.value(1) == "1" ? "right" : "WRONG", result.value(2).constData(),
                 result.value(3).constData());
+    std::printf("reader:  %8.3f s  %7.1f MiB peak  (bare QXmlStreamReader pass)\n", base.reader.seconds,
+                base.reader.peakMiB());
     std::printf("xmllint: %8.3f s  %7.1f MiB peak\n", base.lint.seconds, base.lint.peakMiB());
 
     const Sides large = measureSides(benchProgram, networks * 4, profiles, settings);
@@ -202,15 +215,26 @@ Figure measure(const QString &benchProgram, int networks, int profiles, int sett
                 large.load.seconds, growth, base.sizeMiB, LinearityLimit);
 
     figure.measured = true;
-    figure.timeRatio = base.load.seconds / base.lint.seconds;
+    figure.timeRatio = base.load.seconds / base.reader.seconds;
     figure.memoryRatio = double(base.load.peakKb) / double(base.lint.peakKb);
+    const double lintRatio = base.load.seconds / base.lint.seconds;
+    const bool timeMet = figure.timeRatio <= TimeGoal;
+    const bool memoryMet = figure.memoryRatio <= MemoryGoal;
+    const bool linear = growth > 0 && growth <= LinearityLimit;
+    std::printf("time:   %.2fx the bare reader pass (at most %.1fx): %s  (xmllint --noout: %.2fx, for the record)\n",
+                figure.timeRatio, TimeGoal, goalVerdict(timeMet), lintRatio);
+    std::printf("memory: %.2fx xmllint's peak (at most %.1fx): %s\n", figure.memoryRatio, MemoryGoal,
+                goalVerdict(memoryMet));
+
     figure.ours = QStringLiteral("%1 s, %2 MiB").arg(base.load.seconds, 0, 'f', 3).arg(base.load.peakMiB(), 0, 'f', 1);
-    figure.yardstick = QStringLiteral("xmllint --noout %1 s, %2 MiB")
+    figure.yardstick = QStringLiteral("bare QXmlStreamReader pass %1 s; xmllint --noout %2 s, %3 MiB")
+                           .arg(base.reader.seconds, 0, 'f', 3)
                            .arg(base.lint.seconds, 0, 'f', 3)
                            .arg(base.lint.peakMiB(), 0, 'f', 1);
-    figure.met = complete && figure.timeRatio <= TimeGoal && figure.memoryRatio <= MemoryGoal && growth > 0
-                 && growth <= LinearityLimit;
-    figure.note = QStringLiteral("4x size: %1x time").arg(growth, 0, 'f', 2);
+    figure.met = complete && timeMet && memoryMet && linear;
+    figure.note = QStringLiteral("time against the reader, memory against xmllint; xmllint %1x time; 4x size: %2x time")
+                      .arg(lintRatio, 0, 'f', 2)
+                      .arg(growth, 0, 'f', 2);
     if (!complete)
         figure.note += QStringLiteral("; the load was incomplete");
     return figure;

@@ -7,10 +7,16 @@
 
 // Figure 1: the whole configuration load, what the first page's loading
 // thread does (parse, checksum, applicability, routing), as a child process
-// beside "xmllint --noout" on the same file. Runs inside the NetworkManager
-// double (one Ethernet and one Wi-Fi device), so the profiles' TYPE
-// conditions are answered over D-Bus as on a laptop.
+// beside a bare QXmlStreamReader pass over the same file (bench_xmlreader,
+// the floor of the reader the load is built on) for its time and beside
+// "xmllint --noout" for its memory; xmllint's time is shown for the record.
+// Runs inside the NetworkManager double (one Ethernet and one Wi-Fi device),
+// so the profiles' TYPE conditions are answered over D-Bus as on a laptop.
 namespace ConfigLoadFigure {
+
+// Gives the NetworkManager double what a laptop has: one Ethernet and one
+// Wi-Fi device, neither with link.
+bool addDevices();
 
 // A signed configuration of that shape. Every network is hidden but the last,
 // so the load counts one network and routes it.

@@ -18,3 +18,6 @@ struct Figure
     // One line: the ratios, both sides' absolute figures and the verdict.
     QString line() const;
 };
+
+// "goal met" or "goal NOT met", as every verdict is printed.
+const char *goalVerdict(bool met);

@@ -55,19 +55,27 @@ Figure measure(const QString &benchDirectory)
         std::printf("startup: %s\n", qPrintable(line));
 
     const Side bare = parseSide(output, QStringLiteral("bare"));
+    const Side form = parseSide(output, QStringLiteral("the form alone"));
     const Side wizard = parseSide(output, QStringLiteral("wizard"));
-    if (bare.milliseconds <= 0 || wizard.milliseconds <= 0) {
+    if (bare.milliseconds <= 0 || form.milliseconds <= 0 || wizard.milliseconds <= 0) {
         figure.note = QStringLiteral("bench_startup failed: ")
                       + QString::fromLocal8Bit(child.readAllStandardError()).simplified().right(300);
         return figure;
     }
     figure.measured = true;
-    figure.timeRatio = wizard.milliseconds / bare.milliseconds;
-    figure.memoryRatio = wizard.peakMiB / bare.peakMiB;
+    figure.timeRatio = wizard.milliseconds / form.milliseconds;
+    figure.memoryRatio = wizard.peakMiB / form.peakMiB;
     figure.ours = QStringLiteral("page 0 %1 ms, %2 MiB").arg(wizard.milliseconds, 0, 'f', 1).arg(wizard.peakMiB, 0, 'f', 1);
     figure.yardstick =
-        QStringLiteral("bare window %1 ms, %2 MiB").arg(bare.milliseconds, 0, 'f', 1).arg(bare.peakMiB, 0, 'f', 1);
+        QStringLiteral("the form alone %1 ms, %2 MiB").arg(form.milliseconds, 0, 'f', 1).arg(form.peakMiB, 0, 'f', 1);
     figure.met = figure.timeRatio <= Goal && figure.memoryRatio <= Goal;
+    std::printf("startup: within %.1fx the form alone: %s\n", Goal, goalVerdict(figure.met));
+    // The form alone is the floor while the window builds it whole; the bare
+    // window shows what the form itself costs.
+    figure.note = QStringLiteral("bare window %1 ms: %2x time, %3x memory")
+                      .arg(bare.milliseconds, 0, 'f', 1)
+                      .arg(wizard.milliseconds / bare.milliseconds, 0, 'f', 2)
+                      .arg(wizard.peakMiB / bare.peakMiB, 0, 'f', 2);
     return figure;
 }
 

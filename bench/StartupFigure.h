@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// Figure 2: start-up, from process start to page 0 on show, beside a bare Qt
-// window of the same size shown and closed (bench_startup measures both; it
-// runs inside the NetworkManager double, which the wizard asks for devices).
+// Figure 2: start-up, from process start to page 0 on show, beside the main
+// window's form alone shown and closed; a bare Qt window of the same size is
+// shown for the record (bench_startup measures all three; it runs inside the
+// NetworkManager double, which the wizard asks for devices).
 namespace StartupFigure {
 
 // bench_startup is looked for beside the bench program.

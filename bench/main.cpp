@@ -1,9 +1,11 @@
 // Performance figures, each measured beside a yardstick in the same run:
 //
 //   bench                      every figure; the last lines give one line per figure
-//   bench config [N P S]       1: whole configuration load (default 500 networks x 4 profiles x 30 settings)
+//   bench config [N P S]       1: whole configuration load (default 500 networks x 4 profiles x 30 settings;
+//                                 runs bench_xmlreader, built beside this program)
 //   bench startup              2: start-up to page 0 (runs bench_startup, built beside this program)
 //   bench write                3: the settings worker's connection write
+//   bench page0                4: page 0's load of the wired PEAP fixture, machine description included
 //   bench generate FILE [N P S]    writes the configuration of figure 1, for profiling
 //
 // Each figure runs inside the test harness it needs (the NetworkManager double,
@@ -13,6 +15,7 @@
 #include "bench/ConfigLoadFigure.h"
 #include "bench/ConnectionWriteFigure.h"
 #include "bench/Figure.h"
+#include "bench/PageLoadFigure.h"
 #include "bench/StartupFigure.h"
 
 #include <QCoreApplication>
@@ -65,6 +68,16 @@ int configMode(const QStringList &arguments)
     return figure.measured ? 0 : 1;
 }
 
+int pageLoadMode()
+{
+    if (qEnvironmentVariableIsEmpty("BH_NM_DOUBLE_GENERATION"))
+        return execInside({supportScript("with-nm-double"), QStringLiteral("--generation"), QStringLiteral("0.9")},
+                          {QStringLiteral("page0")});
+    const Figure figure = PageLoadFigure::measure(QCoreApplication::applicationFilePath());
+    printFigure(figure);
+    return figure.measured ? 0 : 1;
+}
+
 int startupMode()
 {
     const Figure figure = StartupFigure::measure(QCoreApplication::applicationDirPath());
@@ -105,6 +118,7 @@ int allFigures()
 {
     QStringList figures;
     figures << runMode({QStringLiteral("config")});
+    figures << runMode({QStringLiteral("page0")});
     figures << runMode({QStringLiteral("startup")});
     figures << runMode({QStringLiteral("write")});
     std::printf("\n");
@@ -122,6 +136,8 @@ int main(int argc, char **argv)
     const QString mode = arguments.value(0);
     if (mode == QLatin1String("--load-child"))
         return ConfigLoadFigure::loadChild();
+    if (mode == QLatin1String("--page0-child"))
+        return PageLoadFigure::loadChild();
     if (mode == QLatin1String("generate") && arguments.size() >= 2) {
         QFile file(arguments.at(1));
         const QByteArray bytes = ConfigLoadFigure::generate(arguments.value(2, QStringLiteral("500")).toInt(),
@@ -139,8 +155,11 @@ int main(int argc, char **argv)
         return writeMode();
     if (mode == QLatin1String("config"))
         return configMode(arguments.mid(1));
+    if (mode == QLatin1String("page0"))
+        return pageLoadMode();
     if (mode.isEmpty())
         return allFigures();
-    std::fprintf(stderr, "usage: bench [config [NETWORKS PROFILES SETTINGS] | startup | write | generate FILE [N P S]]\n");
+    std::fprintf(stderr,
+                 "usage: bench [config [NETWORKS PROFILES SETTINGS] | page0 | startup | write | generate FILE [N P S]]\n");
     return 2;
 }

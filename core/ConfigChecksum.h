@@ -1,27 +1,36 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
-// How a configuration file's checksum is computed from the file's text. The one
-// implementation, shared by the check at load time and the tools that sign files.
+class ConfigContentSpan;
+
+// How a configuration file's checksum is computed. The digest definition is
+// shared by the check at load time and the tools that sign files.
 
 // The text between the first "<content>" and the first "</content>", with every
 // " & " written as " &amp; " (a file may carry either form; both give one digest).
 // A missing start marker starts the content at character 8; a missing end marker,
-// or one before the start, runs it to the end of the text.
+// or one before the start, runs it to the end of the text. This is how the
+// signing tools find the content of the files they write.
 QString extractChecksumContent(const QString &fileText);
 
 // keyedDigest of the UTF-8 bytes of the content: 32 lower-case hexadecimal characters.
 QByteArray computeConfigChecksum(const QString &fileText);
 
-// The checksum of a configuration file from its bytes, read as the load reads
-// it: decoded as UTF-8 (a byte-order mark honoured), then as above. A UTF-8
-// file with a "<content>" marker, which is every file the signing tool writes,
-// is digested where it lies in one pass; anything else is decoded first.
-QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes);
+// The same digest of a content text given as UTF-8 bytes.
+QByteArray computeContentDigest(QByteArrayView content);
 
-// Whether the file's text, decoded as above, holds exactly one "<content>" and
-// one "</content>": only then is the text the checksum covers the content
-// element an XML reader reads, and not, say, a signed copy inside a comment.
-bool hasSingleContentMarkers(const QByteArray &fileBytes);
+// The checksum of the text the XML reader read as the file's content element,
+// given the reader's pass over these bytes. Empty (which no checksum element
+// matches) when the text cannot vouch for what was read: not exactly one
+// content element, a reference to an entity or an attribute default the
+// document type declares, a file decoded otherwise than as UTF-8 (a
+// UTF-16 or UTF-32 byte-order mark aside), or places that are not the
+// element's tags.
+QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span);
+
+// The same for a file not read yet: one reader pass over the bytes finds the
+// content element. Empty too when the bytes are not well-formed XML.
+QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes);

@@ -12,8 +12,9 @@ class OsReleaseInfo;
 // Describes this machine to the enrollment server and to the variable
 // expansion: operating system, hardware, network adapters with their wireless
 // capabilities, and the client and session ids the machine reports under.
-// Empty until gather() runs; gather() runs on the configuration-loading thread,
-// the getters on the GUI thread once that thread has finished.
+// Empty until gather() runs; gather() runs on a thread the configuration-loading
+// thread starts beside its own work and waits for, the getters on the GUI
+// thread once the loading thread has finished.
 class HardwareConfig : public QObject
 {
     Q_OBJECT

@@ -129,35 +129,40 @@ QByteArray keyedDigest(const QByteArray &text)
     return digest.result();
 }
 
-KeyedDigestBuilder::KeyedDigestBuilder()
-{
-    md5Init(m_context);
-}
+KeyedDigestBuilder::KeyedDigestBuilder() : m_hash(QCryptographicHash::Md5) {}
 
+// Every byte is written and the write position moves past the kept ones only:
+// no branch per byte, so a large content strips at memory speed.
 void KeyedDigestBuilder::add(const char *bytes, qsizetype length)
 {
-    for (qsizetype i = 0; i < length; ++i) {
-        const char byte = bytes[i];
-        if (byte == ' ' || byte == '\r' || byte == '\n')
-            continue;
-        m_pending[m_pendingLength++] = byte;
-        if (m_pendingLength == int(sizeof m_pending))
+    while (length > 0) {
+        const qsizetype take = std::min<qsizetype>(length, qsizetype(sizeof m_pending) - m_pendingLength);
+        char *const out = m_pending + m_pendingLength;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < take; ++i) {
+            const char byte = bytes[i];
+            out[kept] = byte;
+            kept += (byte != ' ') & (byte != '\r') & (byte != '\n');
+        }
+        m_pendingLength += kept;
+        bytes += take;
+        length -= take;
+        if (m_pendingLength >= qsizetype(sizeof m_pending) / 2)
             flush();
     }
 }
 
 void KeyedDigestBuilder::flush()
 {
-    md5Update(m_context, m_pending, m_pendingLength);
+    m_hash.addData(QByteArrayView(m_pending, m_pendingLength));
     m_pendingLength = 0;
 }
 
 QByteArray KeyedDigestBuilder::result()
 {
     flush();
-    unsigned char stripped[16];
-    md5Final(m_context, stripped);
-    const QByteArray textDigest = hexEncode(reinterpret_cast<const char *>(stripped), 16);
+    const QByteArray stripped = m_hash.result();
+    const QByteArray textDigest = hexEncode(stripped);
     const KeyStream &key = keyStream();
     const QByteArray keyDigest = md5Hex(reinterpret_cast<const char *>(key.data()), KeyLength);
 

@@ -3,6 +3,7 @@
 #include "core/Md5.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <optional>
 
@@ -37,7 +38,7 @@ public:
 private:
     void flush();
 
-    Md5Context m_context;
-    char m_pending[4096];
-    int m_pendingLength = 0;
+    QCryptographicHash m_hash; // the same MD5 as core/Md5.h, in larger steps
+    char m_pending[16384];
+    qsizetype m_pendingLength = 0;
 };

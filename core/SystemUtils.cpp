@@ -27,9 +27,6 @@
 
 namespace {
 
-// A program that could not be started reports the shell's "command not found".
-constexpr int NotStartedStatus = 127;
-
 bool isAllDigits(const char *name)
 {
     if (*name == '\0')
@@ -49,11 +46,6 @@ bool isOwnOtherProcess(const QByteArray &processDir, const char *pid)
     if (stat(processDir.constData(), &owner) != 0 || owner.st_uid != geteuid())
         return false;
     return QByteArray(pid).toInt() != getpid();
-}
-
-QString quotedCommand(const QString &program, const QString &url)
-{
-    return program + " \"" + url + "\"";
 }
 
 } // namespace
@@ -141,42 +133,21 @@ bool SystemUtils::isKeyringValid(Logger *logger) const
     return false;
 }
 
-// Neither opener is waited for: outside the big desktops xdg-open runs until
-// the browser it started is closed, and the window must answer meanwhile. So
-// only an opener that cannot be started at all makes way for the next.
-bool SystemUtils::openUrl(Logger *logger, const QString &url) const
-{
-    logger->log("Attempting to open the URL using xdg-open : " + quotedCommand("xdg-open", url));
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), {url}))
-        return true;
-    logger->log("Couldn't start with xdg-open.  Error code : " + QString::number(NotStartedStatus));
-    logger->log(QStringLiteral("Unknown failure code.  Does xdg-open exist!?"));
-
-    logger->log("Attempting to open the URL using firefox : " + quotedCommand("firefox", url));
-    if (QProcess::startDetached(QStringLiteral("firefox"), {url}))
-        return true;
-    logger->log("Unable to start the web page with firefox.  There isn't much more we can do.  (Error "
-                + QString::number(NotStartedStatus) + ")");
-    return false;
-}
-
 bool SystemUtils::verifyConfigChecksum(const QString &path, XMLConfigParser *parser, Logger *logger) const
 {
     // The document parsed from this path already digested the bytes it read.
     QByteArray checksum = parser->getParsedFileChecksum();
-    bool covered = parser->parsedContentIsCovered();
-    if (parser->getParsedPath() != path || checksum.isEmpty()) {
+    if (parser->getParsedPath() != path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             logger->log(QStringLiteral("Unable to open configuration file for checksuming."));
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        checksum = computeConfigChecksumOfFile(bytes);
-        covered = covered && hasSingleContentMarkers(bytes);
+        checksum = computeConfigChecksumOfFile(file.readAll());
     }
 
-    if (covered && QString::fromLatin1(checksum) == parser->getChecksum())
+    // An empty checksum vouches for nothing, even beside an empty element.
+    if (!checksum.isEmpty() && QString::fromLatin1(checksum) == parser->getChecksum())
         return true;
     logger->log(QStringLiteral("Checksum check failed!"));
     return false;

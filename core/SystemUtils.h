@@ -49,10 +49,6 @@ public:
     // "keyring" and that belongs to the user named by $USER.
     bool isKeyringValid(Logger *logger) const;
 
-    // Opens the URL with xdg-open, falling back to Firefox when xdg-open
-    // cannot be started; neither is waited for. True when either started.
-    bool openUrl(Logger *logger, const QString &url) const;
-
     // True when the content of the configuration file at the path matches the
     // checksum of the parsed document (see core/ConfigChecksum.h).
     bool verifyConfigChecksum(const QString &path, XMLConfigParser *parser, Logger *logger) const;

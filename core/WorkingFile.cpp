@@ -26,18 +26,7 @@ bool WorkingFile::create()
 
 bool WorkingFile::write(const QByteArray &data)
 {
-    if (m_fd < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(m_fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return m_fd >= 0 && writeAll(m_fd, data);
 }
 
 bool WorkingFile::setMode(mode_t mode)
@@ -58,4 +47,18 @@ bool WorkingFile::remove()
 {
     close();
     return ::unlink(QFile::encodeName(m_path).constData()) == 0;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }

@@ -34,3 +34,7 @@ private:
     QString m_path;
     int m_fd = -1;
 };
+
+// Writes all of the data to the descriptor, through interruptions and short
+// writes; false when the file takes no more (a full disk, a size limit).
+bool writeAll(int fd, const QByteArray &data);

@@ -1,20 +1,13 @@
 #include "desktop/FirefoxProfileList.h"
 
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/WorkingFile.h"
 #include "core/WorkingFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,23 +27,6 @@ QByteArray proxyTypeLine(int type)
 QString text(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
-}
-
-// Opens a regular file for reading without following a link at its name: a
-// preferences file linked to another file (one only root may read) is never
-// read, nor copied into the user's profile.
-bool openRegularFile(QFile &file, const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -78,14 +54,27 @@ QString FirefoxProfileList::prefsPath(const QString &profile) const
     return m_baseDir + QLatin1Char('/') + profile + QStringLiteral("/prefs.js");
 }
 
+HomeFolder FirefoxProfileList::firefoxFolder() const
+{
+    return HomeFolder::home(m_logger).folder(QStringLiteral(".mozilla/firefox"));
+}
+
+HomeFolder FirefoxProfileList::profileFolder(const QString &profile) const
+{
+    return firefoxFolder().folder(profile);
+}
+
 // Only "Path=" lines count, from the first profile section on; every path is
 // taken relative to the base directory, whatever "IsRelative" says.
 void FirefoxProfileList::readProfiles()
 {
     m_profiles.clear();
+    m_listRefused = false;
     const QString path = m_baseDir + QStringLiteral("/profiles.ini");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    HomeFolder::Failure failure = HomeFolder::Failure::None;
+    if (!firefoxFolder().openForReading(QStringLiteral("profiles.ini"), file, &failure)) {
+        m_listRefused = failure == HomeFolder::Failure::Refused;
         m_logger->log(QStringLiteral("Unable to open the profile at : ") + path
                       + QStringLiteral("  (The profile list will be empty!)"));
         return;
@@ -115,30 +104,19 @@ void FirefoxProfileList::readProfiles()
     }
 }
 
-// Both as written ("../..") and as the file system resolves it (a profile
-// folder that is a link): a profile elsewhere is not the browser's to change.
-// A profile folder that does not exist yet resolves to nothing and is kept;
-// its preferences simply cannot be read.
+// As written ("../.."): a profile elsewhere is not the browser's to change. A
+// link on the way is refused each time the profile is used.
 bool FirefoxProfileList::insideBaseDir(const QString &profile) const
 {
-    const auto within = [](const QString &path, const QString &folder) {
-        return (path + QLatin1Char('/')).startsWith(folder + QLatin1Char('/'));
-    };
-    const QString joined = m_baseDir + QLatin1Char('/') + profile;
-    if (!within(QDir::cleanPath(joined), QDir::cleanPath(m_baseDir)))
-        return false;
-    const QString resolved = QFileInfo(joined).canonicalFilePath();
-    return resolved.isEmpty() || within(resolved, QFileInfo(m_baseDir).canonicalFilePath());
+    const QString base = QDir::cleanPath(m_baseDir) + QLatin1Char('/');
+    return (QDir::cleanPath(m_baseDir + QLatin1Char('/') + profile) + QLatin1Char('/')).startsWith(base);
 }
 
-int FirefoxProfileList::getProxySetting(const QString &prefsPath)
+int FirefoxProfileList::getProxySetting(const QString &profile)
 {
-    if (prefsPath.isEmpty()) {
-        m_logger->log(QStringLiteral("There was no filename specified in the getProxySetting() call!"));
-        return Unreadable;
-    }
+    const QString prefsPath = this->prefsPath(profile);
     QFile file;
-    if (!openRegularFile(file, prefsPath)) {
+    if (!profileFolder(profile).openForReading(QStringLiteral("prefs.js"), file)) {
         m_logger->log(QStringLiteral("Unable to open '") + prefsPath + QStringLiteral("' for reading!"));
         return Unreadable;
     }
@@ -170,26 +148,28 @@ int FirefoxProfileList::getProxySetting(const QString &prefsPath)
     return type;
 }
 
-void FirefoxProfileList::setProxySetting(const QString &prefsPath, int type)
+// The profile's folder is held from the read to the rename: one swapped for
+// a link meanwhile is not the one written to.
+void FirefoxProfileList::setProxySetting(const QString &profile, int type)
 {
-    if (!copyWithProxyType(prefsPath, type))
+    const QString prefsPath = this->prefsPath(profile);
+    const HomeFolder folder = profileFolder(profile);
+    QFile source;
+    if (!folder.openForReading(QStringLiteral("prefs.js"), source)) {
+        m_logger->log(QStringLiteral("Unable to open source file ") + prefsPath + QStringLiteral("."));
         return;
-    // The mode was set on the new file while it was open; a failed move
-    // leaves the old file exactly as it was, mode included.
-    if (!moveIntoPlace(prefsPath))
+    }
+    if (!copyWithProxyType(source, type))
+        return;
+    // A failed move leaves the old file exactly as it was, mode included.
+    if (!moveIntoPlace(folder))
         m_logger->log(QStringLiteral("Unable to rename the temporary file to the original file name!"));
 }
 
 // Writes the new preferences into the working file. False, with the old file
-// untouched, when either file cannot be opened or the copy is incomplete.
-bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
+// untouched, when the working file cannot be made or the copy is incomplete.
+bool FirefoxProfileList::copyWithProxyType(QFile &source, int type)
 {
-    QFile source;
-    if (!openRegularFile(source, prefsPath)) {
-        m_logger->log(QStringLiteral("Unable to open source file ") + prefsPath + QStringLiteral("."));
-        return false;
-    }
-
     // Created afresh, never through a link at its name (see WorkingFile).
     WorkingFile target(m_workingFile);
     if (!target.create()) {
@@ -215,8 +195,6 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
         m_logger->log(QStringLiteral("No proxy type line found.  Appending one.."));
         written = target.write(proxyTypeLine(type));
     }
-    if (written && !target.setMode(0644))
-        m_logger->log(QStringLiteral("Failed to chmod() '") + prefsPath + QStringLiteral("' back to read only!"));
     written = target.close() && written && source.error() == QFileDevice::NoError;
     if (!written) {
         // A short copy must never replace the user's preferences.
@@ -227,37 +205,30 @@ bool FirefoxProfileList::copyWithProxyType(const QString &prefsPath, int type)
     return true;
 }
 
-// Renaming replaces the preferences in one step, and replaces a link at the
-// name instead of writing through it. Across file systems it cannot: the
-// content then goes into a new file beside the preferences, given its mode
-// while open and renamed over them, so the old file stays whole until the new
-// one is.
-bool FirefoxProfileList::moveIntoPlace(const QString &prefsPath)
+// The new preferences replace the old in one step, beside them in the
+// profile's folder. They stay the user's, and no more open than they were:
+// Firefox keeps them readable by the user alone.
+bool FirefoxProfileList::moveIntoPlace(const HomeFolder &profile)
 {
-    const QByteArray workingPath = QFile::encodeName(m_workingFile);
-    if (::rename(workingPath.constData(), QFile::encodeName(prefsPath).constData()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-
-    // Not QSaveFile: it writes to the target of a link at the name.
     QFile working(m_workingFile);
-    QTemporaryFile sibling(prefsPath + QStringLiteral(".XXXXXX"));
-    if (!working.open(QIODevice::ReadOnly) || !sibling.open() || ::fchmod(sibling.handle(), 0644) != 0)
+    if (!working.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = working.readAll();
-    if (working.error() != QFileDevice::NoError || sibling.write(content) != content.size() || !sibling.flush()
-        || ::rename(QFile::encodeName(sibling.fileName()).constData(), QFile::encodeName(prefsPath).constData()) != 0)
+    working.close();
+    if (working.error() != QFileDevice::NoError
+        || profile.replace(QStringLiteral("prefs.js"), content, 0644, HomeFolder::Owner::Kept)
+               != HomeFolder::Write::Done)
         return false;
-    sibling.setAutoRemove(false);
     WorkingFile(m_workingFile).remove();
     return true;
 }
 
 bool FirefoxProfileList::checkAllProxySettings(int type)
 {
+    if (m_listRefused)
+        return false;
     for (const QString &profile : std::as_const(m_profiles)) {
-        if (getProxySetting(prefsPath(profile)) != type)
+        if (getProxySetting(profile) != type)
             return false;
     }
     return true;
@@ -266,7 +237,7 @@ bool FirefoxProfileList::checkAllProxySettings(int type)
 void FirefoxProfileList::setAllProxySettings(int type)
 {
     for (const QString &profile : std::as_const(m_profiles)) {
-        setProxySetting(prefsPath(profile), type);
+        setProxySetting(profile, type);
         m_logger->log(QStringLiteral("Set '") + profile + QStringLiteral("' to type ") + QString::number(type)
                       + QStringLiteral("."));
     }

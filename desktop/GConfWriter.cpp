@@ -211,10 +211,11 @@ bool GConfWriter::storeSecrets(ConnectionSettings &settings)
         m_logger->log(QStringLiteral("Executing : ") + script + QStringLiteral(" -s -n '") + name
                       + QStringLiteral("' -p ") + attributes + QStringLiteral(" -w"));
 
-    const int status = runWithSecretOnInput(
-        QString::fromLatin1(Interpreter), {script, QStringLiteral("-s"), QStringLiteral("-n"), name, QStringLiteral("-p"), attributes,
-                 QStringLiteral("-w"), QStringLiteral("-")},
-        secret.value);
+    const int status = runWithSecretOnInput(QString::fromLatin1(Interpreter),
+                                            {QString::fromLatin1(Isolated), script, QStringLiteral("-s"),
+                                             QStringLiteral("-n"), name, QStringLiteral("-p"), attributes,
+                                             QStringLiteral("-w"), QStringLiteral("-")},
+                                            secret.value);
     if (status == 0)
         return true;
     if (psk)

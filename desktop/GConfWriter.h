@@ -29,6 +29,11 @@ class GConfWriter : public UserConnectionWriter
 public:
     static constexpr const char *ConnectionsBase = "/system/networking/connections";
     static constexpr const char *Interpreter = "/usr/bin/python3";
+    // Python isolated from the environment and the home it runs with: no
+    // PYTHON* variables, no user site-packages (nor their .pth files), no
+    // script folder on the path. Run as root with the user's HOME, it would
+    // otherwise run the user's code with root's rights.
+    static constexpr const char *Isolated = "-I";
 
     explicit GConfWriter(Logger *logger, const WorkingFolder &folder = WorkingFolder::forRun());
 

@@ -86,7 +86,7 @@ bool LinuxSystemClockByUrlSetting::compareWithLocalClock(const QString &answer, 
                                                          uint now)
 {
     const QDateTime serverTime = parseTimestamp(answer);
-    m_logger->log(QStringLiteral("Timestamp in : ") + answer);
+    m_logger->log(QStringLiteral("Timestamp in : ") + Http::forLog(answer));
     if (serverTime.date().year() <= 1999) {
         m_logger->log(QStringLiteral("Error converting timestamp."));
         return true;
@@ -114,20 +114,21 @@ QDateTime LinuxSystemClockByUrlSetting::parseTimestamp(const QString &answer)
 
     const QStringList parts = timestamp.split(QLatin1Char('-'));
     if (parts.size() != 2) {
-        m_logger->log(QStringLiteral("Time portion couldn't be split in to date and time.  Value : ") + timestamp);
+        m_logger->log(QStringLiteral("Time portion couldn't be split in to date and time.  Value : ")
+                      + Http::forLog(timestamp));
         return unreadable;
     }
     const QString datePart = parts.at(0);
     const QString timePart = parts.at(1);
     if (timePart.size() != 6) {
-        m_logger->log(QStringLiteral("Time portion was invalid.  Value : ") + timePart);
+        m_logger->log(QStringLiteral("Time portion was invalid.  Value : ") + Http::forLog(timePart));
         return unreadable;
     }
     QTime time = QTime::fromString(timePart, QStringLiteral("hhmmss"));
     if (!time.isValid())
         time = QTime(0, 0); // a six-character text that is no time of day
     if (datePart.size() != 8) {
-        m_logger->log(QStringLiteral("Date portion was invalid.  Value : ") + datePart);
+        m_logger->log(QStringLiteral("Date portion was invalid.  Value : ") + Http::forLog(datePart));
         return unreadable;
     }
     return QDateTime(QDate::fromString(datePart, QStringLiteral("yyyyMMdd")), time, Qt::LocalTime);
@@ -141,20 +142,21 @@ QString LinuxSystemClockByUrlSetting::extractTimestamp(const QString &answer)
         return QString();
     }
     if (parts.at(0) != Token) {
-        m_logger->log(QStringLiteral("Timestamp didn't start with proper token!  Token : ") + parts.at(0));
+        m_logger->log(QStringLiteral("Timestamp didn't start with proper token!  Token : ")
+                      + Http::forLog(parts.at(0)));
         return QString();
     }
     const QStringList pieces = parts.at(1).split(QLatin1Char('-'));
     if (pieces.at(0).size() != 8) {
-        m_logger->log(QStringLiteral("Date portion of timestamp is too long.  Value : ") + pieces.at(0));
+        m_logger->log(QStringLiteral("Date portion of timestamp is too long.  Value : ") + Http::forLog(pieces.at(0)));
         return QString();
     }
     if (pieces.size() < 2) {
-        m_logger->log(QStringLiteral("Timestamp has no time portion.  Value : ") + parts.at(1));
+        m_logger->log(QStringLiteral("Timestamp has no time portion.  Value : ") + Http::forLog(parts.at(1)));
         return QString();
     }
     if (pieces.at(1).size() != 6) {
-        m_logger->log(QStringLiteral("Time portion of timestamp is too long.  Value : ") + pieces.at(1));
+        m_logger->log(QStringLiteral("Time portion of timestamp is too long.  Value : ") + Http::forLog(pieces.at(1)));
         return QString();
     }
     return parts.at(1);

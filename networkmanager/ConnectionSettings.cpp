@@ -153,7 +153,7 @@ NmSettingsMap ConnectionSettings::buildNmSettings(Configuration *configuration)
 
 QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
 {
-    const QString enrolledKeyPassword = takeSessionCertificates(configuration);
+    const std::optional<QString> enrolledKeyPassword = takeSessionCertificates(configuration);
     QVariantMap group = Dot1xGroup.build(*this);
     if (m_caCert.isEmpty())
         group.insert(QStringLiteral("system-ca-certs"), false);
@@ -164,9 +164,9 @@ QVariantMap ConnectionSettings::build8021xSettings(Configuration *configuration)
 // An earlier pass of this run, for this same network, may have installed the
 // trusted root or enrolled the client certificate; the session state keeps
 // them only for as long as that network stays chosen. The enrolled key's
-// password, returned while the record uses that certificate, is sent in place
-// of the user's, which the record keeps.
-QString ConnectionSettings::takeSessionCertificates(Configuration *configuration)
+// password (empty when it has none) is returned while the record uses that
+// certificate, nothing otherwise.
+std::optional<QString> ConnectionSettings::takeSessionCertificates(Configuration *configuration)
 {
     const Configuration::NetworkSecrets secrets =
         configuration ? configuration->getNetworkSecrets() : Configuration::NetworkSecrets();
@@ -179,23 +179,28 @@ QString ConnectionSettings::takeSessionCertificates(Configuration *configuration
         m_clientCert = secrets.clientCertificatePath;
         m_privateKey = secrets.privateKeyPath;
     }
-    return !m_clientCert.isEmpty() && m_clientCert == secrets.clientCertificatePath ? secrets.privateKeyPassword
-                                                                                   : QString();
+    if (m_clientCert.isEmpty() || m_clientCert != secrets.clientCertificatePath)
+        return std::nullopt;
+    return secrets.privateKeyPassword;
 }
 
-void ConnectionSettings::insertPassword(QVariantMap &group, const QString &enrolledKeyPassword) const
+// The session's enrolled certificate goes out with its own key's password
+// alone, and with none when that key has none: the user's password (the
+// record keeps it) is never sent as the password of a key it does not open.
+void ConnectionSettings::insertPassword(QVariantMap &group, const std::optional<QString> &enrolledKeyPassword) const
 {
     const QString passwordKey = m_eap.toLower() == QLatin1String("tls")
         ? QStringLiteral("private-key-password")
         : QStringLiteral("password");
-    if (!m_privateKeyPassword.isEmpty()) {
+    if (enrolledKeyPassword && *enrolledKeyPassword != m_privateKeyPassword) {
+        if (!enrolledKeyPassword->isEmpty())
+            group.insert(passwordKey, *enrolledKeyPassword);
+    } else if (!m_privateKeyPassword.isEmpty()) {
         // Secret flags are an unsigned 32-bit number on the bus; 1 means the
         // secret belongs to an agent and is not stored by NetworkManager.
         group.insert(passwordKey, m_privateKeyPassword);
         group.insert(QStringLiteral("private-key-password-flags"), 1u);
-    } else if (!enrolledKeyPassword.isEmpty()) {
-        group.insert(passwordKey, enrolledKeyPassword);
-    } else if (!m_password.isEmpty()) {
+    } else if (!enrolledKeyPassword && !m_password.isEmpty()) {
         group.insert(passwordKey, m_password);
     }
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class Configuration;
 class NmSettingsMap;
 struct NmSettingGroup;
@@ -87,8 +89,8 @@ private:
     static QString removeBraces(const QString &text);
 
     QVariantMap build8021xSettings(Configuration *configuration);
-    QString takeSessionCertificates(Configuration *configuration);
-    void insertPassword(QVariantMap &group, const QString &enrolledKeyPassword) const;
+    std::optional<QString> takeSessionCertificates(Configuration *configuration);
+    void insertPassword(QVariantMap &group, const std::optional<QString> &enrolledKeyPassword) const;
     QVariantMap buildWirelessSecuritySettings() const;
     QVariantMap buildConnectionSettings();
     QVariantMap buildWirelessSettings() const;

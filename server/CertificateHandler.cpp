@@ -47,8 +47,10 @@ QString CertificateHandler::makeCertConfigText(const QString &name)
     QString value = configValue(name);
     if (value.trimmed().isEmpty())
         value = QStringLiteral("USER");
-    return QStringLiteral("RANDFILE=$ENV::HOME/.rnd\n"
-                          "[req]\n"
+    // No RANDFILE: openssl seeds itself from the system, and a seed file named
+    // in the home would be written back at exit through whatever link the
+    // home's owner put there, with root's rights when run as root.
+    return QStringLiteral("[req]\n"
                           "default_bits = 2048\n"
                           "distinguished_name = req_distinguished_name\n"
                           "prompt = no\n"

@@ -1,29 +1,22 @@
 #include "server/CreateTroubleTicket.h"
 
 #include "core/CommandCapture.h"
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
-#include "core/config/SettingIds.h"
+#include "networkmanager/settings/SettingFactory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
-#include <cstdio>
+#include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
-
-// Whether a setting's id attribute names the pre-shared key. The id is read
-// as the settings worker reads it, as a base-10 number, so that an id written
-// with a leading zero, a sign or spaces is masked as well.
-bool isPskSetting(const QString &id)
-{
-    bool isNumber = false;
-    return id.toInt(&isNumber, 10) == SettingId::PreSharedKey && isNumber;
-}
 
 const QString SecretLabel = QStringLiteral("[Password Removed]");
 
@@ -35,6 +28,82 @@ QByteArray flag(bool value)
 QByteArray line(const QString &text)
 {
     return text.toUtf8() + '\n';
+}
+
+struct Span
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// The general entities that a piece of the file's text refers to (&name;):
+// character references and the five predefined entities aside.
+QStringList entityReferences(QStringView raw)
+{
+    static const QRegularExpression reference(QStringLiteral("&([^#;&\\s][^;&\\s]*);"));
+    static const QStringList predefined{QStringLiteral("amp"), QStringLiteral("lt"), QStringLiteral("gt"),
+                                        QStringLiteral("quot"), QStringLiteral("apos")};
+    QStringList names;
+    for (auto it = reference.globalMatch(raw.toString()); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!predefined.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+// The values of the named entities as the file declares them, and of the
+// entities those values refer to in turn.
+QStringList entityValues(QStringList names, const QHash<QString, QString> &declared)
+{
+    QStringList values;
+    QStringList seen;
+    while (!names.isEmpty()) {
+        const QString name = names.takeFirst();
+        if (seen.contains(name) || !declared.contains(name))
+            continue;
+        seen.append(name);
+        values.append(declared.value(name));
+        names += entityReferences(declared.value(name));
+    }
+    return values;
+}
+
+// Every place where one of the secrets stands in the text, as read and as
+// XML would escape it.
+void addOccurrences(const QString &text, const QStringList &secrets, QList<Span> &spans)
+{
+    for (const QString &secret : secrets) {
+        for (const QString &form : {secret, secret.toHtmlEscaped()}) {
+            if (form.isEmpty())
+                continue;
+            for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at + 1))
+                spans.append({at, at + form.size()});
+        }
+    }
+}
+
+// Each stretch covered by one or more spans becomes one label, so a secret
+// that contains another (or overlaps it) leaves no part of either behind.
+QString replaceSpans(const QString &text, QList<Span> spans, const QString &label)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+    QList<Span> merged;
+    for (const Span &span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.start <= merged.last().end)
+            merged.last().end = std::max(merged.last().end, span.end);
+        else
+            merged.append(span);
+    }
+    QString result;
+    qsizetype copied = 0;
+    for (const Span &span : std::as_const(merged)) {
+        result += QStringView(text).mid(copied, span.start - copied);
+        result += label;
+        copied = span.end;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
 }
 
 } // namespace
@@ -146,74 +215,88 @@ QByteArray CreateTroubleTicket::dumpBrowser() const
                    capture({{"xdg-mime", "query", "default", "text/html"}, {"which", "firefox"}}));
 }
 
-// The support file is replaced only when it is complete. It is made as a new
-// file of the owner alone beside the old one and renamed over it, which
-// replaces whatever lies at the name instead of writing through it. The
-// configuration file of the current directory follows with its secrets
-// masked (left out when missing or unreadable).
+// The support file is replaced only when it is complete, by a new file of the
+// owner alone renamed over the old one (see HomeFolder), which replaces
+// whatever lies at the name instead of writing through it. The configuration
+// file of the current directory follows with its secrets masked (left out
+// when missing or unreadable).
 bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
 {
-    const QString path = supportFilePath();
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    bool written = file.open() && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
-                   && file.write(content) == content.size();
+    QByteArray all = content;
     QFile config(QDir::current().filePath(QStringLiteral("network_config.xml")));
-    if (written && config.open(QIODevice::ReadOnly)) {
+    if (config.open(QIODevice::ReadOnly)) {
         const QByteArray masked = maskedConfiguration(config.readAll());
         if (masked.isEmpty())
             m_logger->log(QStringLiteral("The configuration file could not be read; it is left out of the support "
                                          "file."));
-        written = file.write(masked) == masked.size();
+        all += masked;
     }
-    written = written && file.flush()
-              && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!written) {
-        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(path));
+    const HomeFolder home = HomeFolder::home(m_logger);
+    if (home.replace(QString::fromLatin1(SupportFileName), all, S_IRUSR | S_IWUSR) != HomeFolder::Write::Done) {
+        m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(supportFilePath()));
         return false;
     }
-    file.setAutoRemove(false);
     return true;
 }
 
-// The text of each secret element is found by the reader and replaced in the
-// file's own text, so everything else stays exactly as the file holds it.
+// The secrets are what the worker reads as secrets: the additional value of
+// every setting whose id (parsed as the worker parses it) names a secret, and
+// every preset password. Each is masked where the reader found it (however it
+// is written there: escaped, in CDATA, through entities), and then wherever
+// its value stands anywhere else in the file, the entities it was given
+// through included, so that no copy of it is left in clear.
 QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
 {
-    QString masked = QString::fromUtf8(text);
-    QXmlStreamReader reader(masked);
-    QList<QPair<qint64, qint64>> secrets;
-    QStringList elementIds; // the id attribute of each open element
+    const QString original = QString::fromUtf8(text);
+    QXmlStreamReader reader(original);
+    QList<Span> spans;
+    QStringList secrets;
+    QStringList references;
+    QHash<QString, QString> entities;
+    QList<bool> holdsSecret; // per open element: a setting whose additional value is a secret
     qint64 start = -1;
     qsizetype secretDepth = -1;
+    QString value;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement()) {
+        if (reader.isDTD()) {
+            for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations())
+                entities.insert(entity.name().toString(), entity.value().toString());
+        } else if (reader.isStartElement()) {
             const QStringView name = reader.name();
-            const bool pskValue = name == QLatin1String("additional_value") && !elementIds.isEmpty()
-                                  && isPskSetting(elementIds.last());
-            elementIds.append(name == QLatin1String("setting")
-                                  ? reader.attributes().value(QLatin1String("id")).toString()
-                                  : QString());
-            if (start < 0 && (pskValue || name == QLatin1String("default_password"))) {
+            const bool secretElement = name == QLatin1String("default_password")
+                                       || (name == QLatin1String("additional_value") && !holdsSecret.isEmpty()
+                                           && holdsSecret.last());
+            const std::optional<int> id = name == QLatin1String("setting")
+                ? SettingFactory::parseId(reader.attributes().value(QLatin1String("id")).toString())
+                : std::nullopt;
+            holdsSecret.append(id && SettingFactory::holdsSecret(*id));
+            if (start < 0 && secretElement) {
                 start = reader.characterOffset();
-                secretDepth = elementIds.size();
+                secretDepth = holdsSecret.size();
+                value.clear();
             }
+        } else if (reader.isCharacters() && start >= 0) {
+            value += reader.text();
         } else if (reader.isEndElement()) {
-            if (start >= 0 && elementIds.size() == secretDepth) {
-                secrets.append({start, masked.lastIndexOf(QLatin1String("</"), reader.characterOffset() - 1)});
+            if (start >= 0 && holdsSecret.size() == secretDepth) {
+                const qsizetype end = original.lastIndexOf(QLatin1String("</"), reader.characterOffset() - 1);
+                if (end > start) {
+                    spans.append({start, end});
+                    references += entityReferences(QStringView(original).mid(start, end - start));
+                }
+                secrets.append(value);
                 start = -1;
             }
-            if (!elementIds.isEmpty())
-                elementIds.removeLast();
+            if (!holdsSecret.isEmpty())
+                holdsSecret.removeLast();
         }
     }
     if (reader.hasError())
         return QByteArray();
-    for (auto it = secrets.crbegin(); it != secrets.crend(); ++it) {
-        if (it->second > it->first)
-            masked.replace(it->first, it->second - it->first, SecretLabel);
-    }
-    return masked.toUtf8();
+    secrets += entityValues(references, entities);
+    addOccurrences(original, secrets, spans);
+    return replaceSpans(original, spans, SecretLabel).toUtf8();
 }
 
 // Standard error is not captured; a command that cannot be started leaves
@@ -238,11 +321,22 @@ QByteArray CreateTroubleTicket::section(const QString &heading, const QString &c
 
 // A process started with "-password" (another run of the wizard, a script
 // handed the user's password) shows the value on its command line even when
-// the log does not know it.
+// the log does not know it. The wizard reads the argument after every
+// "-password" as a value, even one that is itself "-password", so each such
+// argument is masked; an empty one (the wizard blanks its own) shows as
+// nothing, and nothing on a later line is taken for it.
 QByteArray CreateTroubleTicket::scrub(const QByteArray &text) const
 {
-    static const QRegularExpression passwordArgument(QStringLiteral("(-password\\s+)\\S+"));
-    QString result = m_logger->maskSecrets(QString::fromUtf8(text));
-    result.replace(passwordArgument, QStringLiteral("\\1[User Password]"));
-    return result.toUtf8();
+    return maskPasswordArguments(m_logger->maskSecrets(QString::fromUtf8(text))).toUtf8();
+}
+
+QString CreateTroubleTicket::maskPasswordArguments(const QString &text)
+{
+    static const QRegularExpression passwordValue(QStringLiteral("(?<!\\S)-password(?= (\\S+))"));
+    QList<Span> values;
+    for (auto it = passwordValue.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        values.append({match.capturedStart(1), match.capturedEnd(1)});
+    }
+    return replaceSpans(text, values, QStringLiteral("[User Password]"));
 }

@@ -41,11 +41,15 @@ public:
     // After finished(): whether the support file was written.
     bool written() const { return m_written; }
 
-    // The configuration file's text with the secrets it holds replaced: the
-    // additional value of every pre-shared-key setting and every preset
+    // The configuration file's text with the secrets it holds replaced
+    // wherever their values stand: the additional value of every setting that
+    // holds a secret (its id read as the worker reads it) and every preset
     // password. Empty when the text is not a configuration that can be read
     // to its end, since its secrets could then not all be found.
     static QByteArray maskedConfiguration(const QByteArray &text);
+
+    // The text with the value after every "-password" argument replaced.
+    static QString maskPasswordArguments(const QString &text);
 
 protected:
     void run() override;

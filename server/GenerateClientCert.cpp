@@ -1,5 +1,6 @@
 #include "server/GenerateClientCert.h"
 
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/WorkingFile.h"
 #include "core/WorkingFolder.h"
@@ -21,20 +22,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include <cerrno>
 #include <sys/stat.h>
-
-namespace {
-
-// Whether the server answered, so that the HTTP status decides. The network
-// layer also reports an error status (4xx, 5xx) as an error code of its own;
-// that is still the server's answer, not a network failure.
-bool isHttpAnswer(int error, int status)
-{
-    return error == QNetworkReply::NoError || error == QNetworkReply::TemporaryNetworkFailureError || status > 0;
-}
-
-} // namespace
 
 GenerateClientCert::GenerateClientCert(ConfigSetting *setting, Logger *logger, XMLConfigParser *parser,
                                        Configuration *configuration, ConnectionSettings *connectionSettings)
@@ -156,13 +144,9 @@ void GenerateClientCert::httpSessionDone()
     const int error = m_http->getNetworkError();
     m_logger->log(QStringLiteral("(GenerateClientCert) HTTP session completed."));
 
-    if (!isHttpAnswer(error, status)) {
-        m_logger->log(QStringLiteral("With an error."));
+    if (!m_http->serverAnswered()) {
         m_errorText = networkErrorText(error);
-        m_logger->log(QStringLiteral("Internal error : ") + m_errorText + QStringLiteral(" (")
-                      + QString::number(error) + QLatin1Char(')'));
-        m_logger->log(QStringLiteral("Result String : ") + reason);
-        m_logger->log(QStringLiteral("Error String : ") + m_http->getErrorString());
+        m_http->logNetworkError(m_errorText);
         if (error == QNetworkReply::UnknownNetworkError && m_retryCount <= 2) {
             ++m_retryCount;
             m_retryRequested = true;
@@ -174,7 +158,7 @@ void GenerateClientCert::httpSessionDone()
 
     if (status != 200) {
         if (!body.isEmpty())
-            m_logger->log(QStringLiteral("Data : ") + body);
+            m_logger->log(QStringLiteral("Data : ") + Http::forLog(body));
         m_logger->log(QStringLiteral("Failed to get certificate request signed!"));
         m_errorText = m_http->getErrorString();
         if (m_errorText.isEmpty())
@@ -207,9 +191,9 @@ void GenerateClientCert::httpSessionDone()
 
 // Only the encrypted key ever reaches the home. The clear-text key, and the
 // certificate while it is converted, live in the run's private folder and are
-// removed on every way out of here. Files in ~/.certificates are made afresh
-// without following a link at their name: the program may run as root with
-// the user's home.
+// removed on every way out of here. The program may run as root with the
+// user's home: ~/.certificates and its files are reached through HomeFolder,
+// never through a link.
 void GenerateClientCert::storeCertificate()
 {
     if (qEnvironmentVariableIsEmpty("HOME")) {
@@ -217,7 +201,9 @@ void GenerateClientCert::storeCertificate()
         return;
     }
     const QString directory = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.certificates");
-    if (::mkdir(QFile::encodeName(directory).constData(), 0700) != 0 && errno != EEXIST) {
+    const HomeFolder certificates = HomeFolder::home(m_logger).folder(QStringLiteral(".certificates"),
+                                                                      HomeFolder::Missing::Create);
+    if (!certificates.isOpen()) {
         fail(QStringLiteral("Failed to create directory for certificates!"),
              QStringLiteral("Unable to create the directory to store your certificates."));
         return;
@@ -227,10 +213,10 @@ void GenerateClientCert::storeCertificate()
     if (stem.isEmpty())
         m_logger->log(QStringLiteral("WARNING : Unable to determine the connection name at this point in the "
                                      "program.  The new certificate may overwrite an older one!!!"));
-    const QString base = directory + QLatin1Char('/') + (stem.isEmpty() ? QStringLiteral("connectionUserCertificate") : stem);
-    const QString pemPath = base + QStringLiteral(".pem");
-    const QString derPath = base + QStringLiteral(".der");
-    const QString keyPath = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
+    const QString base = stem.isEmpty() ? QStringLiteral("connectionUserCertificate") : stem;
+    const QString pemName = base + QStringLiteral(".pem");
+    const QString derName = base + QStringLiteral(".der");
+    const QString keyName = stem.isEmpty() ? base + QStringLiteral(".key") : base + QStringLiteral("Key.pem");
 
     const WorkingFolder &folder = WorkingFolder::forRun();
     const QString pemWork = folder.filePath(QStringLiteral("user-certificate.pem"));
@@ -243,7 +229,8 @@ void GenerateClientCert::storeCertificate()
     });
 
     const QByteArray certificate = m_certificates->getCertificate(m_certificates->findUserCertificate()).toUtf8();
-    if (!writeFile(pemWork, certificate, 0600) || !writeFile(pemPath, certificate, 0644)) {
+    if (!writeFile(pemWork, certificate, 0600)
+        || certificates.replace(pemName, certificate, 0644) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the certificate file."), QStringLiteral("Unable to create the user certificate file."));
         return;
     }
@@ -258,7 +245,7 @@ void GenerateClientCert::storeCertificate()
     m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
     const bool converted = OpenSslCommand::run(toDer);
     const QByteArray der = converted ? readWorkingFile(derWork) : QByteArray();
-    if (der.isEmpty() || !writeFile(derPath, der, 0644)) {
+    if (der.isEmpty() || certificates.replace(derName, der, 0644) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to convert certificate to DER format."),
              QStringLiteral("Unable to convert the user certificate to DER format."));
         return;
@@ -277,17 +264,19 @@ void GenerateClientCert::storeCertificate()
         return;
     }
     const QByteArray key = readWorkingFile(encryptedKey);
-    if (key.isEmpty() || !writeFile(keyPath, key, 0600)) {
+    if (key.isEmpty() || certificates.replace(keyName, key, 0600) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
         return;
     }
 
+    const QString derPath = directory + QLatin1Char('/') + derName;
+    const QString keyPath = directory + QLatin1Char('/') + keyName;
     m_connectionSettings->m_clientCert = derPath;
     m_connectionSettings->m_privateKey = keyPath;
     m_configuration->setClientCertificate(derPath, keyPath);
 }
 
-// Made afresh, never through a link at the name (see WorkingFile), with its
+// A file of the run's private folder, made afresh (see WorkingFile) with its
 // mode set on the open file.
 bool GenerateClientCert::writeFile(const QString &path, const QByteArray &content, mode_t mode)
 {

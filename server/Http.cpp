@@ -207,6 +207,7 @@ void Http::send(QNetworkRequest &request, Method method, const QByteArray &body)
 {
     m_abandoned = Abandoned::No;
     m_plainLoginRefused = false;
+    m_answer.clear();
     if (method == Method::Get) {
         m_reply = m_manager->get(request);
     } else {
@@ -215,7 +216,9 @@ void Http::send(QNetworkRequest &request, Method method, const QByteArray &body)
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
         m_reply = m_manager->post(request, body);
     }
+    m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Http::checkAnswerSize);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Http::takeAnswer);
     m_deadline.start(m_deadlineMs);
 }
 
@@ -225,12 +228,30 @@ void Http::deadlinePassed()
     abandon(Abandoned::Deadline);
 }
 
-// The network layer keeps the whole answer in memory until it is read, so a
-// server that sends without end is cut off as soon as it passes the limit
-// (or announces more).
+// An answer that announces more than the limit is not waited for.
 void Http::checkAnswerSize(qint64 received, qint64 total)
 {
-    if (received <= MaxAnswerBytes && total <= MaxAnswerBytes)
+    if (received > MaxAnswerBytes || total > MaxAnswerBytes)
+        abandonTooLarge();
+}
+
+// The answer is taken as it comes, so the network layer stops reading from
+// the server whenever its small buffer is full; a server that sends without
+// end is cut off as soon as what it sent passes the limit.
+void Http::takeAnswer()
+{
+    if (!m_reply || m_abandoned != Abandoned::No)
+        return;
+    m_answer += m_reply->read(MaxAnswerBytes + 1 - m_answer.size());
+    if (m_answer.size() > MaxAnswerBytes) {
+        m_answer.clear();
+        abandonTooLarge();
+    }
+}
+
+void Http::abandonTooLarge()
+{
+    if (m_abandoned != Abandoned::No)
         return;
     log(QStringLiteral("The answer is larger than %1 bytes; the request is abandoned.").arg(MaxAnswerBytes));
     abandon(Abandoned::TooLarge);
@@ -322,6 +343,10 @@ void Http::replyFinished(QNetworkReply *reply)
 // the answer.
 void Http::recordOutcome(QNetworkReply *reply)
 {
+    // The rest of the answer, which may still pass the limit. A reply aborted
+    // by a time-out or a given-up login is closed already.
+    if (reply == m_reply && reply->isOpen())
+        takeAnswer();
     const Abandoned abandoned = reply == m_reply ? m_abandoned : Abandoned::No;
     m_networkError = reply->error();
     m_errorString = reply->errorString();
@@ -359,14 +384,33 @@ void Http::recordOutcome(QNetworkReply *reply)
     m_contentType = unanswered ? QString() : reply->header(QNetworkRequest::ContentTypeHeader).toString();
     log(QStringLiteral("Content type : ") + m_contentType);
 
-    // A reply aborted by a time-out or a given-up login is closed already.
-    const QByteArray bytes = reply->isOpen() && !unanswered ? reply->readAll() : QByteArray();
+    const QByteArray bytes = unanswered ? QByteArray() : m_answer;
+    m_answer.clear();
     const qsizetype nul = bytes.indexOf('\0');
     if (bytes.isEmpty())
         log(QStringLiteral("No data received."));
     else
         m_result = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
     log(QStringLiteral("Result = ") + forLog(m_result));
+}
+
+bool Http::hasNetworkError() const
+{
+    return m_networkError != QNetworkReply::NoError && m_networkError != QNetworkReply::TemporaryNetworkFailureError;
+}
+
+bool Http::serverAnswered() const
+{
+    return !hasNetworkError() || m_statusCode > 0;
+}
+
+void Http::logNetworkError(const QString &errorText) const
+{
+    log(QStringLiteral("With an error."));
+    log(QStringLiteral("Internal error : ") + errorText + QStringLiteral(" (") + QString::number(m_networkError)
+        + QLatin1Char(')'));
+    log(QStringLiteral("Result String : ") + m_reasonPhrase);
+    log(QStringLiteral("Error String : ") + m_errorString);
 }
 
 QString Http::forLog(const QString &answer)

@@ -23,7 +23,10 @@ class QNetworkCookieJar;
 // No request waits for ever: one that has no complete answer when the
 // deadline passes is abandoned (TimeoutError), and so is one whose answer
 // grows past MaxAnswerBytes (UnknownContentError); either ends as unanswered,
-// with status -1 and no result.
+// with status -1 and no result. The answer is taken as it arrives, and the
+// network layer holds no more than ReadBufferBytes of it ahead, so an answer
+// without a length (chunked, or ended by closing) costs no more memory than
+// one that announces its size.
 //
 // One request at a time: a new request replaces the access manager, so the
 // previous one must have finished. Used only by the thread that made it.
@@ -37,6 +40,8 @@ public:
     static constexpr int DefaultDeadlineMs = 30000;
     // The largest answer taken; a server that sends more is not listened to.
     static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+    // How much of an answer the network layer may hold before it is taken.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
     // How much of an answer goes to the log.
     static constexpr int LoggedAnswerChars = 1024;
 
@@ -77,6 +82,17 @@ public:
     QString getReasonPhrase() const { return m_reasonPhrase; }
     QString getContentType() const { return m_contentType; }
 
+    // Whether the network layer reports a failure of the last request. A
+    // temporary network failure does not count: the answer came all the same.
+    bool hasNetworkError() const;
+    // Whether the server answered the last request, so that its HTTP status
+    // decides: no network error, or a status line (the network layer reports
+    // an error status, 4xx or 5xx, as an error of its own).
+    bool serverAnswered() const;
+    // Logs the lines that describe the last request's network error, with
+    // the text the caller gives for it.
+    void logNetworkError(const QString &errorText) const;
+
     // A jar holding the name=value pairs of the cookie text as if the URL had
     // set them; the manager that receives it takes ownership.
     QNetworkCookieJar *makeCookieJar(const QString &url, const QString &cookies);
@@ -99,6 +115,7 @@ private slots:
     void replyFinished(QNetworkReply *reply);
     void deadlinePassed();
     void checkAnswerSize(qint64 received, qint64 total);
+    void takeAnswer();
 
 private:
     enum class Method { Get, Post };
@@ -110,6 +127,7 @@ private:
     void prepare(QNetworkRequest &request, const QUrl &url) const;
     void send(QNetworkRequest &request, Method method, const QByteArray &body);
     void abandon(Abandoned reason);
+    void abandonTooLarge();
     void recordOutcome(QNetworkReply *reply);
     static QByteArray postBody(const QString &data);
     bool waitFor(bool started);
@@ -136,6 +154,8 @@ private:
     QTimer m_deadline;
     // The reply under way; null once it has finished.
     QNetworkReply *m_reply = nullptr;
+    // What has arrived of its answer so far.
+    QByteArray m_answer;
     Abandoned m_abandoned = Abandoned::No;
     bool m_plainLoginRefused = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,9 @@ namespace OpenSslCommand {
 // True when it exited normally with status 0.
 bool run(const QStringList &arguments, const QByteArray &input = QByteArray(),
          const QString &outputFile = QString());
+
+// The environment openssl runs with: this process's, without the variables
+// that make openssl read or write files of their choosing.
+QProcessEnvironment environment();
 
 } // namespace OpenSslCommand

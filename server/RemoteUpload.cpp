@@ -133,8 +133,11 @@ void RemoteUpload::post(const QString &url, const QString &message)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_answerBytes = 0;
     m_reply = m_http->post(request, QByteArrayLiteral("xmlData=") + encoded(message).toLatin1());
+    m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &RemoteUpload::checkAnswerSize);
+    connect(m_reply, &QNetworkReply::readyRead, this, &RemoteUpload::dropAnswer);
     m_deadline.start(m_deadlineMs);
 }
 
@@ -146,10 +149,28 @@ void RemoteUpload::deadlinePassed()
     abandon();
 }
 
-// The network layer keeps the whole answer in memory, though nobody reads it.
+// An answer that announces more than the limit is not waited for.
 void RemoteUpload::checkAnswerSize(qint64 received, qint64 total)
 {
-    if (received <= MaxAnswerBytes && total <= MaxAnswerBytes)
+    if (received > MaxAnswerBytes || total > MaxAnswerBytes)
+        abandonTooLarge();
+}
+
+// Nobody reads the answer, but the network layer would keep all of it: it is
+// dropped as it comes, so the layer's small buffer never fills and a server
+// that sends without end is cut off once it has sent more than the limit.
+void RemoteUpload::dropAnswer()
+{
+    if (!m_reply || m_abandoned)
+        return;
+    m_answerBytes += m_reply->skip(m_reply->bytesAvailable());
+    if (m_answerBytes > MaxAnswerBytes)
+        abandonTooLarge();
+}
+
+void RemoteUpload::abandonTooLarge()
+{
+    if (!m_reply || m_abandoned)
         return;
     log(QStringLiteral("The answer is larger than %1 bytes; the upload is abandoned.").arg(MaxAnswerBytes));
     abandon();

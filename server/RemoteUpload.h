@@ -35,6 +35,7 @@ public:
     // and the largest answer listened to (its body is never read).
     static constexpr int DefaultDeadlineMs = Http::DefaultDeadlineMs;
     static constexpr qint64 MaxAnswerBytes = Http::MaxAnswerBytes;
+    static constexpr qint64 ReadBufferBytes = Http::ReadBufferBytes;
 
     RemoteUpload(QWidget *parent, Logger *logger, int deadlineMs = DefaultDeadlineMs);
     ~RemoteUpload() override;
@@ -63,11 +64,13 @@ private slots:
     void done(QNetworkReply *reply);
     void deadlinePassed();
     void checkAnswerSize(qint64 received, qint64 total);
+    void dropAnswer();
 
 private:
     void openConnection();
     void post(const QString &url, const QString &message);
     void abandon();
+    void abandonTooLarge();
     void log(const QString &text) const;
 
     Logger *m_logger;
@@ -78,4 +81,6 @@ private:
     // The exchange under way; null once it is over.
     QNetworkReply *m_reply = nullptr;
     bool m_abandoned = false;
+    // How much of its answer has arrived (and been dropped).
+    qint64 m_answerBytes = 0;
 };

@@ -1,7 +1,7 @@
 #include "wizard/Helpdesk.h"
 
 #include "core/Logger.h"
-#include "core/SystemUtils.h"
+#include "core/UrlOpener.h"
 #include "core/config/XMLConfigParser.h"
 
 #include "ui_Helpdesk.h"
@@ -31,6 +31,5 @@ Helpdesk::~Helpdesk()
 
 void Helpdesk::helpUrlClicked()
 {
-    if (!SystemUtils().openUrl(m_logger, m_parser->getContactUrl()))
-        m_logger->log(QStringLiteral("Unable to launch browser!"));
+    UrlOpener::open(m_logger, m_parser->getContactUrl(), QStringLiteral("Unable to launch browser!"));
 }

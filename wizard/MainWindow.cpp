@@ -15,6 +15,7 @@
 #include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/AdapterSelectPage.h"
+#include "wizard/pages/AdminText.h"
 #include "wizard/pages/AuthenticatePage.h"
 #include "wizard/pages/BadConfigPage.h"
 #include "wizard/pages/ConfigurationLoadPage.h"
@@ -554,7 +555,7 @@ void MainWindow::setStaticLabels()
     for (const auto &caption : captions) {
         const QString text = m_configuration->lookupOption(m_parser.get(), QString::fromLatin1(caption.option));
         if (!text.isEmpty())
-            caption.label->setText(variables.map(text));
+            caption.label->setText(AdminText::forLabel(variables, text));
     }
     setWelcomeBanners(m_parser->getWelcomeTitle());
 }

@@ -2,37 +2,18 @@
 
 #include "core/Logger.h"
 #include "core/OsReleaseInfo.h"
+#include "core/config/DeviceSnapshot.h"
 #include "core/config/XMLConfigParser.h"
-#include "networkmanager/NMDevice.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
 
-#include <QDBusConnection>
 #include <QMutexLocker>
 
-#include <memory>
+#include <algorithm>
 
 using namespace NmDBus;
 
 namespace {
-
-// Device properties read afresh for every question; a property that cannot be
-// read gives 0 or an empty text, so a vanished device is of no kind and has no
-// name.
-uint deviceType(const QString &path)
-{
-    return configuredDeviceKind(NMDevice(NmService, path, QDBusConnection::systemBus()).deviceType());
-}
-
-uint deviceState(const QString &path)
-{
-    return NMDevice(NmService, path, QDBusConnection::systemBus()).state();
-}
-
-QString interfaceName(const QString &path)
-{
-    return NMDevice(NmService, path, QDBusConnection::systemBus()).interfaceName();
-}
 
 // Not unset, not the broadcast address and not a link-local (169.254/16) one.
 bool isUsableAddress(quint32 address)
@@ -178,6 +159,18 @@ void Configuration::setUsesPsk(bool usesPsk)
 {
     QMutexLocker lock(&m_mutex);
     m_usesPsk = usesPsk;
+}
+
+bool Configuration::getUsesDot1x() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_usesDot1x;
+}
+
+void Configuration::setUsesDot1x(bool usesDot1x)
+{
+    QMutexLocker lock(&m_mutex);
+    m_usesDot1x = usesDot1x;
 }
 
 QString Configuration::getConnectionUuid() const
@@ -358,45 +351,46 @@ void Configuration::log(const QString &text) const
     logTo(m_logger, text);
 }
 
-int Configuration::countDevicesOfType(uint type)
+// A query without the caller's snapshot reads one of its own, so it asks
+// afresh; a device that cannot be read is of no kind and has no name.
+int Configuration::countDevicesOfType(uint type, DeviceSnapshot *seen)
 {
-    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    DeviceSnapshot fresh(m_logger);
+    const QList<DeviceSnapshot::Device> *devices = (seen ? seen : &fresh)->devices();
     if (!devices) {
         log(QStringLiteral("getDevices() returned a NULL pointer!"));
         return 0;
     }
-    int count = 0;
-    for (const QString &path : std::as_const(*devices)) {
-        if (!path.isEmpty() && deviceType(path) == type)
-            ++count;
-    }
-    return count;
+    return int(std::count_if(devices->cbegin(), devices->cend(),
+                             [type](const DeviceSnapshot::Device &device) { return device.kind == type; }));
 }
 
 QString Configuration::getInterfaceName()
 {
-    return interfaceName(getDevicePath());
+    return DeviceSnapshot::readDevice(getDevicePath()).interfaceName;
 }
 
-int Configuration::getDeviceType(const QString &devicePath)
+int Configuration::getDeviceType(const QString &devicePath, DeviceSnapshot *seen)
 {
     if (devicePath.isEmpty())
         return -1;
-    return int(deviceType(devicePath));
+    return int(seen ? seen->device(devicePath).kind : DeviceSnapshot::readDevice(devicePath).kind);
 }
 
 QStringList Configuration::getInterfaceNames(const QString &kind)
 {
-    return devicesOfKind(kind, false, QStringLiteral("Attempt to get interface list returned NULL!"));
+    return devicesOfKind(kind, false, QStringLiteral("Attempt to get interface list returned NULL!"), nullptr);
 }
 
-QStringList Configuration::getDevicePathsOfType(const QString &kind)
+QStringList Configuration::getDevicePathsOfType(const QString &kind, DeviceSnapshot *seen)
 {
-    return devicesOfKind(kind, true, QStringLiteral("Attempt to get interface list information returned NULL!"));
+    return devicesOfKind(kind, true, QStringLiteral("Attempt to get interface list information returned NULL!"),
+                         seen);
 }
 
 // The interface names or the object paths of the devices of kind "1" or "2".
-QStringList Configuration::devicesOfKind(const QString &kind, bool paths, const QString &noListMessage)
+QStringList Configuration::devicesOfKind(const QString &kind, bool paths, const QString &noListMessage,
+                                         DeviceSnapshot *seen)
 {
     uint type = 0;
     if (kind == QLatin1String("1")) {
@@ -408,34 +402,34 @@ QStringList Configuration::devicesOfKind(const QString &kind, bool paths, const 
         return QStringList();
     }
 
-    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    DeviceSnapshot fresh(m_logger);
+    const QList<DeviceSnapshot::Device> *devices = (seen ? seen : &fresh)->devices();
     if (!devices) {
         log(noListMessage);
         return QStringList();
     }
     QStringList result;
-    for (const QString &path : std::as_const(*devices)) {
-        if (path.isEmpty() || deviceType(path) != type)
-            continue;
-        result.append(paths ? path : interfaceName(path));
+    for (const DeviceSnapshot::Device &device : *devices) {
+        if (device.kind == type)
+            result.append(paths ? device.path : device.interfaceName);
     }
     return result;
 }
 
 void Configuration::selectInterface(const QString &name)
 {
-    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    DeviceSnapshot fresh(m_logger);
+    const QList<DeviceSnapshot::Device> *devices = fresh.devices();
     if (!devices) {
         log(QStringLiteral("Attempt to get interface list returned NULL!"));
         return;
     }
-    for (const QString &path : std::as_const(*devices)) {
-        if (path.isEmpty() || interfaceName(path) != name)
+    for (const DeviceSnapshot::Device &device : *devices) {
+        if (device.interfaceName != name)
             continue;
-        const uint type = deviceType(path);
         QMutexLocker lock(&m_mutex);
-        m_devicePath = path;
-        m_interfaceType = (type == 1 || type == 2) ? QString::number(type) : QStringLiteral("0");
+        m_devicePath = device.path;
+        m_interfaceType = (device.kind == 1 || device.kind == 2) ? QString::number(device.kind) : QStringLiteral("0");
         return;
     }
 }
@@ -445,7 +439,7 @@ quint32 Configuration::readIp4Address(const QString &devicePath)
     return NetworkManager(m_logger).getIp4Address(devicePath);
 }
 
-QStringList Configuration::autodetectDevices(const QString &subnets, const QString &kindText)
+QStringList Configuration::autodetectDevices(const QString &subnets, const QString &kindText, DeviceSnapshot *seen)
 {
     bool ok = false;
     const int kind = kindText.toInt(&ok, 10);
@@ -453,7 +447,8 @@ QStringList Configuration::autodetectDevices(const QString &subnets, const QStri
         log(QStringLiteral("Unable to convert string version of interface type to an integer."));
         return QStringList();
     }
-    const std::unique_ptr<QStringList> devices(NetworkManager(m_logger).getDevices());
+    DeviceSnapshot fresh(m_logger);
+    const QList<DeviceSnapshot::Device> *devices = (seen ? seen : &fresh)->devices();
     if (!devices) {
         log(QStringLiteral("Attempt to get interface list returned NULL."));
         return QStringList();
@@ -462,15 +457,12 @@ QStringList Configuration::autodetectDevices(const QString &subnets, const QStri
     // Devices of the kind that have link, in the running generation's numbering.
     const float release = getReleaseNumber();
     QStringList linked;
-    for (const QString &path : std::as_const(*devices)) {
-        if (path.isEmpty())
-            continue;
-        const uint state = deviceState(path);
-        log(QStringLiteral("Interface : ") + path + QStringLiteral(" is in state ") + QString::number(state));
-        const uint type = deviceType(path);
-        if ((kind == 5 || type == uint(kind)) && isDeviceActivated(state, release)) {
-            log(QStringLiteral("Found interface ") + path + QStringLiteral(" with link!"));
-            linked.append(path);
+    for (const DeviceSnapshot::Device &device : *devices) {
+        log(QStringLiteral("Interface : ") + device.path + QStringLiteral(" is in state ")
+            + QString::number(device.state));
+        if ((kind == 5 || device.kind == uint(kind)) && isDeviceActivated(device.state, release)) {
+            log(QStringLiteral("Found interface ") + device.path + QStringLiteral(" with link!"));
+            linked.append(device.path);
         }
     }
     if (linked.size() == 1)

@@ -3,12 +3,14 @@
 #include "core/OsReleaseInfo.h"
 #include "networkmanager/NmDBus.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class DeviceSnapshot;
 class HardwareConfig;
 class Logger;
 class XMLConfigParser;
@@ -64,6 +66,9 @@ public:
     void setUpdateCredentialsOnly(bool updateOnly);
     bool getUsesPsk() const;
     void setUsesPsk(bool usesPsk);
+    // The connection authenticates with 802.1X (an EAP method is set).
+    bool getUsesDot1x() const;
+    void setUsesDot1x(bool usesDot1x);
     QString getConnectionUuid() const;
     void setConnectionUuid(const QString &uuid);
     QString getSsid() const;
@@ -133,18 +138,26 @@ public:
     QString getComputerName() const;
     void setComputerName(const QString &name);
 
-    // Device queries. Each asks NetworkManager afresh over the system bus;
-    // kinds are NetworkManager device types, 1 Ethernet and 2 Wi-Fi ("1" and
-    // "2" as text). When NetworkManager cannot be asked they find nothing.
-    int countDevicesOfType(uint type);
-    bool hasWirelessDevice() { return countDevicesOfType(NmDBus::DeviceTypeWifi) > 0; }
-    bool hasWiredDevice() { return countDevicesOfType(NmDBus::DeviceTypeEthernet) > 0; }
+    // Device queries. Each asks NetworkManager afresh over the system bus,
+    // unless given the DeviceSnapshot of the caller's whole pass (a
+    // configuration load); kinds are NetworkManager device types, 1 Ethernet
+    // and 2 Wi-Fi ("1" and "2" as text). When NetworkManager cannot be asked
+    // they find nothing.
+    int countDevicesOfType(uint type, DeviceSnapshot *seen = nullptr);
+    bool hasWirelessDevice(DeviceSnapshot *seen = nullptr)
+    {
+        return countDevicesOfType(NmDBus::DeviceTypeWifi, seen) > 0;
+    }
+    bool hasWiredDevice(DeviceSnapshot *seen = nullptr)
+    {
+        return countDevicesOfType(NmDBus::DeviceTypeEthernet, seen) > 0;
+    }
     // The interface name of the device at m_devicePath.
     QString getInterfaceName();
     // The device's NetworkManager type; -1 for an empty path, 0 when unreadable.
-    int getDeviceType(const QString &devicePath);
+    int getDeviceType(const QString &devicePath, DeviceSnapshot *seen = nullptr);
     QStringList getInterfaceNames(const QString &kind);
-    QStringList getDevicePathsOfType(const QString &kind);
+    QStringList getDevicePathsOfType(const QString &kind, DeviceSnapshot *seen = nullptr);
     // Makes the device with that interface name the chosen one (m_devicePath,
     // m_interfaceType "1", "2" or "0"); nothing changes when none has it.
     void selectInterface(const QString &interfaceName);
@@ -161,13 +174,16 @@ public:
     // best fit the network: those with link; among several, those with a
     // usable IPv4 address; among several of those, the ones inside one of the
     // subnets (all of them when none is).
-    QStringList autodetectDevices(const QString &subnets, const QString &kind);
+    QStringList autodetectDevices(const QString &subnets, const QString &kind, DeviceSnapshot *seen = nullptr);
     // The well-formed entries of a "subnets" text ("a.b.c.d/n;..."); the others
     // are logged and skipped.
     QList<Subnet> parseSubnets(const QString &subnets) const;
 
     // The GUI thread's alone.
     int m_ipRetryCount = 0;
+    // Until when the supplicant may still hold the network after refused
+    // credentials; the activation after a change of credentials waits for it.
+    QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
     bool m_validationSkipped = false;
     QString m_connectedWarning;
     QString m_clientId;
@@ -186,7 +202,7 @@ private:
     // Fills the release fields while m_releaseMutex is held.
     void loadOsReleaseLocked();
     void log(const QString &text) const;
-    QStringList devicesOfKind(const QString &kind, bool paths, const QString &noListMessage);
+    QStringList devicesOfKind(const QString &kind, bool paths, const QString &noListMessage, DeviceSnapshot *seen);
 
     // Clears the network's secrets when the chosen network or profile is no
     // longer the one they were made for; m_mutex is held.
@@ -202,6 +218,7 @@ private:
     QString m_password;
     bool m_updateCredentialsOnly = false;
     bool m_usesPsk = false;
+    bool m_usesDot1x = false;
     // Usable until the older generation's check after a GConf write finds
     // otherwise: the newer generation never uses the keyring, and a failure
     // there must not be blamed on it.

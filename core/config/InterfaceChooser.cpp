@@ -2,12 +2,14 @@
 
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
+#include "core/config/DeviceKinds.h"
 #include "core/config/XMLConfigParser.h"
 
 #include <QStringList>
 
-InterfaceChooser::InterfaceChooser(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
-    : m_logger(logger), m_configuration(configuration), m_parser(parser)
+InterfaceChooser::InterfaceChooser(XMLConfigParser *parser, Configuration *configuration, Logger *logger,
+                                   DeviceSnapshot *seen)
+    : m_logger(logger), m_configuration(configuration), m_parser(parser), m_seen(seen)
 {
 }
 
@@ -22,8 +24,10 @@ int InterfaceChooser::chooseInterface()
 int InterfaceChooser::getAcceptedKinds()
 {
     NetworkItem item = m_parser->getNetworkItem(m_configuration->getNetworkIndex());
-    const bool wired = item.hasProfileForType(QStringLiteral("1"));
-    const bool wireless = item.hasProfileForType(QStringLiteral("2"));
+    DeviceKinds seenKinds(m_logger, m_seen);
+    DeviceKinds *known = m_seen ? &seenKinds : nullptr;
+    const bool wired = item.hasProfileForType(QStringLiteral("1"), known);
+    const bool wireless = item.hasProfileForType(QStringLiteral("2"), known);
     if (wired && wireless)
         return 5;
     if (wired)
@@ -34,7 +38,7 @@ int InterfaceChooser::getAcceptedKinds()
 int InterfaceChooser::autodetect(int kinds)
 {
     const QString kindText = QString::number(kinds);
-    const QStringList candidates = m_configuration->autodetectDevices(m_parser->getSubnets(), kindText);
+    const QStringList candidates = m_configuration->autodetectDevices(m_parser->getSubnets(), kindText, m_seen);
     if (candidates.size() == 1)
         return selectDevice(candidates.first());
     if (candidates.size() > 1) {
@@ -48,10 +52,10 @@ int InterfaceChooser::autodetect(int kinds)
                        "Checking that there are interfaces of the correct type available."));
     QStringList devices;
     if (kinds == 5) {
-        devices = m_configuration->getDevicePathsOfType(QStringLiteral("1"))
-                  + m_configuration->getDevicePathsOfType(QStringLiteral("2"));
+        devices = m_configuration->getDevicePathsOfType(QStringLiteral("1"), m_seen)
+                  + m_configuration->getDevicePathsOfType(QStringLiteral("2"), m_seen);
     } else {
-        devices = m_configuration->getDevicePathsOfType(kindText);
+        devices = m_configuration->getDevicePathsOfType(kindText, m_seen);
     }
     log(QStringLiteral("Found ") + QString::number(devices.size()) + QStringLiteral(" possible interface(s)."));
     if (devices.size() == 1)
@@ -69,7 +73,7 @@ int InterfaceChooser::autodetect(int kinds)
 int InterfaceChooser::selectDevice(const QString &path)
 {
     m_configuration->setDevicePath(path);
-    m_configuration->setInterfaceType(QString::number(m_configuration->getDeviceType(path)));
+    m_configuration->setInterfaceType(QString::number(m_configuration->getDeviceType(path, m_seen)));
     log(QStringLiteral("Selected interface with object path of ") + path);
     return Chosen;
 }

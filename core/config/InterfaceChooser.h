@@ -3,6 +3,7 @@
 #include <QString>
 
 class Configuration;
+class DeviceSnapshot;
 class Logger;
 class XMLConfigParser;
 
@@ -20,7 +21,10 @@ public:
         NoDevice = 2, // no device of an accepted kind, or the item accepts none
     };
 
-    InterfaceChooser(XMLConfigParser *parser, Configuration *configuration, Logger *logger);
+    // With a snapshot (the configuration load's), every device question is
+    // answered from it; without, each asks NetworkManager afresh.
+    InterfaceChooser(XMLConfigParser *parser, Configuration *configuration, Logger *logger,
+                     DeviceSnapshot *seen = nullptr);
 
     int chooseInterface();
     // 1 wired only, 2 wireless only, 5 both, 0 neither: the kinds for which the
@@ -35,4 +39,5 @@ private:
     Logger *m_logger;                // not owned
     Configuration *m_configuration; // not owned
     XMLConfigParser *m_parser;       // not owned
+    DeviceSnapshot *m_seen;          // not owned, may be null
 };

@@ -113,10 +113,18 @@ MapVariables::MapVariables(Configuration *configuration, XMLConfigParser *parser
 QString MapVariables::map(QString text, Values values)
 {
     const auto insert = [values](const QString &value) {
-        return values == Values::PercentEncoded ? QString::fromLatin1(QUrl::toPercentEncoding(value)) : value;
+        switch (values) {
+        case Values::PercentEncoded:
+            return QString::fromLatin1(QUrl::toPercentEncoding(value));
+        case Values::HtmlEscaped:
+            return value.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        case Values::AsIs:
+            break;
+        }
+        return value;
     };
 
-    text.replace(QLatin1String("\\\\"), QLatin1String("\n"));
+    text = withLineBreaks(text);
 
     // These fill the session state on every call, whatever the text holds.
     getOs();
@@ -180,6 +188,11 @@ QString MapVariables::map(QString text, Values values)
         text = id >= 0 ? insert(mapped) : mapped;
     }
     return text;
+}
+
+QString MapVariables::withLineBreaks(QString text)
+{
+    return text.replace(QLatin1String("\\\\"), QLatin1String("\n"));
 }
 
 QString MapVariables::mapSetting(const QString &text)

@@ -26,10 +26,15 @@ public:
     // URL queries or form data: each value is percent-encoded (RFC 3986
     // unreserved characters kept) so that "&", "=", "+" or "%" in a user name
     // or password arrive as typed; the text around the variables is the
-    // administrator's and stays as it is.
-    enum class Values { AsIs, PercentEncoded };
+    // administrator's and stays as it is. HtmlEscaped is for the
+    // administrator's markup: each value is shown as text ("<", ">", "&" and
+    // quotes escaped, a line break as "<br>"), the markup around it stays.
+    enum class Values { AsIs, PercentEncoded, HtmlEscaped };
 
     QString map(QString text, Values values = Values::AsIs);
+    // The text with the administrator's line-break marks (two backslashes)
+    // as line breaks, the first step of map.
+    static QString withLineBreaks(QString text);
     // Handles the first "${SETTING_" token: an unlisted one is removed, a
     // listed one turns the whole text into its value.
     QString mapSetting(const QString &text);

@@ -24,10 +24,10 @@ bool NetworkItem::findApplicableProfiles(DeviceKinds *known)
     return !m_applicableProfiles.isEmpty();
 }
 
-int NetworkItem::findProfileIndexForType(const QString &interfaceType)
+int NetworkItem::findProfileIndexForType(const QString &interfaceType, DeviceKinds *known)
 {
     if (m_applicableProfiles.isEmpty())
-        findApplicableProfiles();
+        findApplicableProfiles(known);
     for (int index : std::as_const(m_applicableProfiles)) {
         if (m_profiles.at(index).getTypeConditionValue() == interfaceType)
             return index;

@@ -114,10 +114,14 @@ public:
     bool findApplicableProfiles(DeviceKinds *known = nullptr);
     // Index into the full profile list of the first applicable profile whose
     // "TYPE" condition value is exactly the interface type ("1" wired, "2"
-    // wireless); -1 when none. Evaluates the conditions when no applicable
-    // profile is known yet.
-    int findProfileIndexForType(const QString &interfaceType);
-    bool hasProfileForType(const QString &interfaceType) { return findProfileIndexForType(interfaceType) != -1; }
+    // wireless); -1 when none. Evaluates the conditions (with the given
+    // DeviceKinds, as findApplicableProfiles) when no applicable profile is
+    // known yet.
+    int findProfileIndexForType(const QString &interfaceType, DeviceKinds *known = nullptr);
+    bool hasProfileForType(const QString &interfaceType, DeviceKinds *known = nullptr)
+    {
+        return findProfileIndexForType(interfaceType, known) != -1;
+    }
 
 private:
     bool m_isDefault = false;

@@ -192,7 +192,9 @@ bool SaxParser::parse(QIODevice *input)
     bool rootStarted = false;
     while (!reader.atEnd()) {
         bool goOn = true;
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        m_contentSpan.observe(reader);
+        switch (token) {
         case QXmlStreamReader::StartElement:
             rootStarted = true;
             goOn = checkAttributeNames(reader.attributes()) && startElement(reader.name(), reader.attributes());
@@ -301,7 +303,6 @@ bool SaxParser::startElement(QStringView name, const QXmlStreamAttributes &attri
         if (inContent || inNetwork || inNetworkItems || inOptions || inSections || inConditions)
             return fail(QT_TRANSLATE_NOOP("SaxParser", "<content> tag found in invalid location!"));
         inContent = true;
-        m_config->addContentElement();
         return true;
     }
     if (inNetwork || (is(name, "network") && inContent))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConfigContentSpan.h"
 #include "core/config/ConfigCondition.h"
 #include "core/config/ConfigOption.h"
 #include "core/config/ConfigProfile.h"
@@ -45,6 +46,8 @@ public:
     // Where the fatal error was found, as the reader counts (0 before one).
     qint64 errorLine() const { return m_errorLine; }
     qint64 errorColumn() const { return m_errorColumn; }
+    // Where the reader found the content element, for the checksum.
+    const ConfigContentSpan &contentSpan() const { return m_contentSpan; }
 
     // True for "1" and for "true" in any mix of cases; everything else is false.
     static bool toBool(QStringView value);
@@ -135,5 +138,6 @@ private:
     std::unique_ptr<ConfigCondition> m_condition;
 
     int m_sectionId = -1;
+    ConfigContentSpan m_contentSpan;
     Logger *m_logger;
 };

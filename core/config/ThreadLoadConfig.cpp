@@ -5,11 +5,14 @@
 #include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
 #include "core/config/DeviceKinds.h"
+#include "core/config/DeviceSnapshot.h"
 #include "core/config/RoutingRule.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 ThreadLoadConfig::ThreadLoadConfig(XMLConfigParser *parser, Configuration *configuration, Logger *logger)
     : m_parser(parser), m_logger(logger), m_configuration(configuration)
@@ -23,11 +26,23 @@ ThreadLoadConfig::~ThreadLoadConfig()
     wait();
 }
 
+// `lshw` alone takes longer than reading a normal configuration, so the
+// machine description is refreshed on a thread of its own beside the load;
+// the load's results are final only when both are done.
 void ThreadLoadConfig::run()
 {
-    if (m_configuration->m_hardwareConfig)
-        m_configuration->m_hardwareConfig->gather();
+    std::unique_ptr<QThread> description;
+    if (HardwareConfig *hardware = m_configuration->m_hardwareConfig) {
+        description.reset(QThread::create([hardware] { hardware->gather(); }));
+        description->start();
+    }
+    load();
+    if (description)
+        description->wait();
+}
 
+void ThreadLoadConfig::load()
+{
     m_logger->log(QStringLiteral("Starting configuration parser."));
     m_configFolder = QCoreApplication::applicationDirPath();
     const QString path = m_configFolder + QStringLiteral("/network_config.xml");
@@ -43,15 +58,17 @@ void ThreadLoadConfig::run()
         m_checksumOk = false;
 
     // The conditions are evaluated once: the network selected is the one that
-    // was counted, even when the machine changes while they are evaluated.
-    // NetworkManager is asked once per kind of adapter for the whole pass.
+    // was counted. NetworkManager's devices are read once for the whole load,
+    // so the count, the interface choice and the profile choice all judge the
+    // same machine, even when it changes meanwhile.
     m_logger->log(QStringLiteral("Checking for valid networks for this platform."));
-    DeviceKinds devices(m_logger);
+    DeviceSnapshot devices(m_logger);
+    DeviceKinds kinds(m_logger, &devices);
     int count = 0;
     int firstApplicable = -1;
     for (int i = 0; i < m_parser->getNetworkItemCount(); ++i) {
         NetworkItem item = m_parser->getNetworkItem(i);
-        if (item.findApplicableProfiles(&devices) && !item.getIsHidden()) {
+        if (item.findApplicableProfiles(&kinds) && !item.getIsHidden()) {
             if (count == 0)
                 firstApplicable = i;
             ++count;
@@ -74,6 +91,6 @@ void ThreadLoadConfig::run()
     m_logger->log(QStringLiteral("Auto-selected network '") + m_parser->getNetworkItem(firstApplicable).getName()
                   + QStringLiteral("'."));
 
-    m_nextPage = RoutingRule::nextPageForNetwork(m_parser, m_configuration, m_logger);
+    m_nextPage = RoutingRule::nextPageForNetwork(m_parser, m_configuration, m_logger, &devices);
     m_logger->log(QStringLiteral("Going to page ") + QString::number(m_nextPage));
 }

@@ -8,11 +8,12 @@
 class Configuration;
 class Logger;
 
-// The worker of the first wizard page: refreshes the machine description,
-// reads network_config.xml from the application's directory into the
-// document, verifies its checksum, counts the networks that apply to this
-// machine and are not hidden, and when exactly one does, selects it and routes
-// it to the next page (RoutingRule). Results are read after finished().
+// The worker of the first wizard page: refreshes the machine description on a
+// second thread while it reads network_config.xml from the application's
+// directory into the document, verifies its checksum, counts the networks
+// that apply to this machine and are not hidden, and when exactly one does,
+// selects it and routes it to the next page (RoutingRule). It finishes when
+// both are done; results are read after finished().
 class ThreadLoadConfig : public QThread
 {
     Q_OBJECT
@@ -42,6 +43,9 @@ protected:
     void run() override;
 
 private:
+    // Everything but the machine description.
+    void load();
+
     XMLConfigParser *m_parser;       // not owned
     Logger *m_logger;                // not owned
     Configuration *m_configuration; // not owned

@@ -15,23 +15,22 @@ XMLConfigParser::XMLConfigParser(Logger *logger, const OsReleaseInfo::Files &rel
 // A file that cannot be opened is read as an empty document, so it fails in the
 // XML reader like an empty file and leaves the same kind of log lines.
 //
-// The file is read whole, once: the checksum test needs the same bytes, and is
-// computed here while they are at hand rather than by reading the file again.
+// The file is read whole, once: the checksum test needs the same bytes and the
+// place of the content element in them, and is computed here while both are at
+// hand rather than by reading the file again.
 bool XMLConfigParser::parse(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
     m_parseFileFound = file.exists();
     m_parseErrorLine = m_parseErrorColumn = 0;
-    m_parsedContentElements = 0;
-    m_parsedSingleMarkers = false;
+    m_parsedPath.clear();
+    m_parsedFileChecksum.clear();
     m_parseFileRead = file.open(QIODevice::ReadOnly);
     if (m_parseFileRead) {
         bytes = file.readAll();
         file.close();
         m_parsedPath = path;
-        m_parsedFileChecksum = computeConfigChecksumOfFile(bytes);
-        m_parsedSingleMarkers = hasSingleContentMarkers(bytes);
     }
     QBuffer input(&bytes);
     input.open(QIODevice::ReadOnly);
@@ -43,6 +42,7 @@ bool XMLConfigParser::parse(const QString &path)
         m_logger->log(QStringLiteral("Unable to parse the configuration."));
         return false;
     }
+    m_parsedFileChecksum = computeContentChecksum(bytes, handler.contentSpan());
     return true;
 }
 

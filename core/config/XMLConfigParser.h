@@ -38,17 +38,12 @@ public:
     qint64 getParseErrorColumn() const { return m_parseErrorColumn; }
 
     // The checksum computed from the bytes the last parse read (the file is
-    // read once for both), and the path they came from; empty before any parse
-    // of a readable file.
+    // read once for both), and the path they came from. The checksum covers
+    // the text the reader took as the content element (core/ConfigChecksum.h);
+    // it is empty before a successful parse and when that text cannot vouch
+    // for what was read.
     QString getParsedPath() const { return m_parsedPath; }
     QByteArray getParsedFileChecksum() const { return m_parsedFileChecksum; }
-    // The checksum covers the text between the first content markers; it
-    // vouches for what was read only when the reader found exactly one content
-    // element and the file's text exactly one pair of markers (none hidden in
-    // a comment, say). Both are of the last parse.
-    bool parsedContentIsCovered() const { return m_parsedContentElements == 1 && m_parsedSingleMarkers; }
-    // Called by the reader for each content element it reads.
-    void addContentElement() { ++m_parsedContentElements; }
 
     QString getChecksum() const { return m_checksum; }
     void setChecksum(const QString &value) { m_checksum = value; }
@@ -129,8 +124,6 @@ private:
     qint64 m_parseErrorLine = 0;
     qint64 m_parseErrorColumn = 0;
     QByteArray m_parsedFileChecksum;
-    int m_parsedContentElements = 0;
-    bool m_parsedSingleMarkers = false;
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;
 };

@@ -178,14 +178,14 @@ void CheckSettings::processSetting(ConfigSetting setting)
 {
     m_connectionSettings.setOsVersion(m_release);
 
-    bool converted = false;
-    const int id = setting.getId().toInt(&converted, 10);
-    if (!converted) {
+    const std::optional<int> parsedId = SettingFactory::parseId(setting.getId());
+    if (!parsedId) {
         raiseError(QStringLiteral("Error Converting String"),
                    QStringLiteral("Unable to convert the string in the setting ID to an integer value!"));
         m_logger->log(QStringLiteral("Couldn't convert '") + setting.getId() + QStringLiteral("' to a string!"));
         return;
     }
+    const int id = *parsedId;
     m_logger->log(QStringLiteral("Processing setting id ") + QString::number(id) + QStringLiteral("."));
 
     const bool checkedFiles = runWorkingFileChecks(id, &setting);
@@ -295,6 +295,7 @@ void CheckSettings::writeConnection(NetworkManager &networkManager)
     }
 
     m_configuration->setUsesPsk(!m_connectionSettings.getPsk().isEmpty());
+    m_configuration->setUsesDot1x(!m_connectionSettings.getEap().isEmpty());
     m_configuration->setConnectionUuid(m_connectionSettings.getUuid());
 
     if (newer) {

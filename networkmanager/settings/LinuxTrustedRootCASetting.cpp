@@ -1,5 +1,6 @@
 #include "networkmanager/settings/LinuxTrustedRootCASetting.h"
 
+#include "core/HomeFolder.h"
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
 #include "core/WorkingFile.h"
@@ -8,15 +9,13 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
+#include "server/OpenSslCommand.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStringList>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,35 +23,6 @@ namespace {
 
 // Used when the chosen network has no usable name.
 const QString DefaultFileStem = QStringLiteral("connectionCertificate");
-
-enum class WriteResult { Written, NotOpened, NotWritten };
-
-// The program may run as root with the user's home: a file there is never
-// opened through a link at its name. The first write makes the file afresh
-// (see WorkingFile); a later one appends to the file this run made.
-WriteResult writeUnderHome(const QString &path, const QByteArray &content, bool append)
-{
-    if (!append) {
-        WorkingFile file(path);
-        if (!file.create() || !file.setMode(0644))
-            return WriteResult::NotOpened;
-        if (file.write(content) && file.close())
-            return WriteResult::Written;
-        file.remove();
-        return WriteResult::NotWritten;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return WriteResult::NotOpened;
-    struct stat status;
-    QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return WriteResult::NotOpened;
-    }
-    return file.write(content) == content.size() && file.flush() ? WriteResult::Written : WriteResult::NotWritten;
-}
 
 } // namespace
 
@@ -118,29 +88,35 @@ bool LinuxTrustedRootCASetting::installCertificate()
     m_logger->log(QStringLiteral("User's home directory is : ") + home);
 
     const QString directory = home + QStringLiteral("/.certificates");
-    if (!makeCertificateDirectory(directory))
+    const HomeFolder certificates = HomeFolder::home(m_logger).folder(QStringLiteral(".certificates"),
+                                                                      HomeFolder::Missing::Create);
+    if (!certificates.isOpen()) {
+        m_logger->log(QStringLiteral("Failed to create directory for certificates!"));
         return false;
+    }
     m_logger->log(QStringLiteral("Will write certificates to : ") + directory);
     logPathPermissions(directory);
 
     const QString name = networkName();
     const QString stem = certificateFileStem(name);
-    const QString pemPath = directory + QLatin1Char('/') + stem + QStringLiteral("-CA.pem");
-    const QString derPath = directory + QLatin1Char('/') + stem + QStringLiteral("-CA.der");
+    const QString pemName = stem + QStringLiteral("-CA.pem");
+    const QString derName = stem + QStringLiteral("-CA.der");
+    const QString pemPath = directory + QLatin1Char('/') + pemName;
+    const QString derPath = directory + QLatin1Char('/') + derName;
     if (name.isEmpty())
         m_logger->log(QStringLiteral("WARNING : Unable to determine the connection name at this point in the "
                                      "program.  The new certificate may overwrite an older one!!!"));
 
     m_logger->log(QStringLiteral("Installing root CA certificate #")
                   + QString::number(m_connectionSettings->m_installedCaCount + 1));
-    if (!writePemFile(pemPath))
+    if (!writePemFile(certificates, pemName, pemPath))
         return false;
     m_connectionSettings->m_installedCaCount++;
 
     // The DER form holds only the first certificate of the file, so with
     // several root CAs the connection has to trust the PEM file.
     QString chosenPath = pemPath;
-    if (!convertToDer(pemPath, derPath))
+    if (!convertToDer(certificates, pemName, derName, pemPath, derPath))
         m_logger->log(QStringLiteral("Unable to convert the certificate to DER format.  "
                                      "Will attempt to use PEM format."));
     else if (m_connectionSettings->m_installedCaCount == 1)
@@ -159,17 +135,9 @@ QString LinuxTrustedRootCASetting::networkName() const
     return m_parser->getNetworkItem(m_configuration->getNetworkIndex()).getName();
 }
 
-// An existing directory is kept as it is, mode included.
-bool LinuxTrustedRootCASetting::makeCertificateDirectory(const QString &directory)
-{
-    if (::mkdir(QFile::encodeName(directory).constData(), 0700) == 0 || errno == EEXIST)
-        return true;
-    m_logger->log(QStringLiteral("Failed to create directory for certificates!"));
-    return false;
-}
-
 // The first root CA of a run replaces the file; later ones are appended.
-bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
+bool LinuxTrustedRootCASetting::writePemFile(const HomeFolder &certificates, const QString &pemName,
+                                             const QString &pemPath)
 {
     const bool append = m_connectionSettings->m_installedCaCount > 0;
     m_logger->log(append ? QStringLiteral("Will append to the certificate file at : ") + pemPath
@@ -177,14 +145,16 @@ bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
     // A certificate cut short (a full disk) would make the connection trust
     // nothing, or fail later without saying why.
     const QByteArray content = m_setting->getUnenforcedValue().toLocal8Bit() + '\n';
-    switch (writeUnderHome(pemPath, content, append)) {
-    case WriteResult::Written:
+    const HomeFolder::Write result = append ? certificates.append(pemName, content)
+                                            : certificates.replace(pemName, content, 0644);
+    switch (result) {
+    case HomeFolder::Write::Done:
         return true;
-    case WriteResult::NotOpened:
+    case HomeFolder::Write::NotCreated:
         m_logger->log(append ? QStringLiteral("Unable to append to existing certificate file.")
                              : QStringLiteral("Unable to create the certificate file."));
         break;
-    case WriteResult::NotWritten:
+    case HomeFolder::Write::NotWritten:
         m_logger->log(QStringLiteral("Unable to write the certificate file."));
         break;
     }
@@ -193,32 +163,37 @@ bool LinuxTrustedRootCASetting::writePemFile(const QString &pemPath)
 }
 
 // openssl is started directly with each path as one argument, so nothing in a
-// path is ever read by a shell.
-bool LinuxTrustedRootCASetting::convertToDer(const QString &pemPath, const QString &derPath)
+// path is ever read by a shell. It reads and writes by name, through any link
+// on the way: it works on copies in the run's private folder, and the result
+// is put in place from there.
+bool LinuxTrustedRootCASetting::convertToDer(const HomeFolder &certificates, const QString &pemName,
+                                             const QString &derName, const QString &pemPath, const QString &derPath)
 {
     m_logger->log(QStringLiteral("openssl x509 -inform PEM -in \"%1\" -outform DER -out \"%2\"")
                       .arg(pemPath, derPath));
 
-    // openssl would write through a link at the name: it writes into the
-    // run's private folder, and the result is put in place from there.
-    const QString converted = WorkingFolder::forRun().filePath(QStringLiteral("root-ca.der"));
-    const auto removeConverted = qScopeGuard([&converted] { WorkingFile(converted).remove(); });
-    QProcess openssl;
-    openssl.setStandardInputFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"), QStringLiteral("-in"),
-                   pemPath, QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), converted});
-    if (!openssl.waitForStarted(-1) || !openssl.waitForFinished(-1))
+    const WorkingFolder &folder = WorkingFolder::forRun();
+    const QString pemCopy = folder.filePath(QStringLiteral("root-ca.pem"));
+    const QString converted = folder.filePath(QStringLiteral("root-ca.der"));
+    const auto removeCopies = qScopeGuard([&] {
+        WorkingFile(pemCopy).remove();
+        WorkingFile(converted).remove();
+    });
+    QFile pem;
+    if (!certificates.openForReading(pemName, pem))
         return false;
-    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    WorkingFile copy(pemCopy);
+    if (!copy.create() || !copy.write(pem.readAll()) || pem.error() != QFileDevice::NoError || !copy.close())
+        return false;
+    if (!OpenSslCommand::run({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("PEM"),
+                              QStringLiteral("-in"), pemCopy, QStringLiteral("-outform"), QStringLiteral("DER"),
+                              QStringLiteral("-out"), converted}))
         return false;
     QFile der(converted);
     if (!der.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = der.readAll();
-    return !content.isEmpty() && writeUnderHome(derPath, content, false) == WriteResult::Written;
+    return !content.isEmpty() && certificates.replace(derName, content, 0644) == HomeFolder::Write::Done;
 }
 
 void LinuxTrustedRootCASetting::logPathPermissions(const QString &path)

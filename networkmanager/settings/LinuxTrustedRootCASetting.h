@@ -4,9 +4,13 @@
 
 #include <QString>
 
+class HomeFolder;
+
 // Installs the network's trusted root CA certificate: writes the configured
 // PEM text to ~/.certificates/<network>-CA.pem, converts it to DER with the
 // openssl command and points the connection's CA certificate at the result.
+// The program may run as root with the user's home: the files are reached
+// through HomeFolder, and a link on the way fails the setting.
 // Further root CAs of the same run are appended to the PEM file, which the
 // connection then uses instead. Certificates already installed in this run
 // (same fingerprint text) are skipped.
@@ -30,9 +34,9 @@ public:
 private:
     bool installCertificate();
     QString networkName() const;
-    bool makeCertificateDirectory(const QString &directory);
-    bool writePemFile(const QString &pemPath);
-    bool convertToDer(const QString &pemPath, const QString &derPath);
+    bool writePemFile(const HomeFolder &certificates, const QString &pemName, const QString &pemPath);
+    bool convertToDer(const HomeFolder &certificates, const QString &pemName, const QString &derName,
+                      const QString &pemPath, const QString &derPath);
 
     bool m_done;
 };

@@ -72,6 +72,8 @@ private slots:
     void managerSettings();
     void percentEncodedValues_data();
     void percentEncodedValues();
+    void htmlEscapedValues_data();
+    void htmlEscapedValues();
 
 private:
     QString map(const QString &text);
@@ -325,6 +327,32 @@ void TestMapVariables::percentEncodedValues()
     m_configuration->setUserName(userName);
     MapVariables variables(m_configuration.get(), &m_config->document, &m_config->logger, m_root.path());
     QCOMPARE(variables.map(text, MapVariables::Values::PercentEncoded), expected);
+}
+
+// Labels with the administrator's markup: inserted values show as text.
+void TestMapVariables::htmlEscapedValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("markup in a value") << "<i>Hi</i> ${USER_NAME}!" << "<b>bob</b><img src=\"x.png\"> & co"
+                                       << "<i>Hi</i> &lt;b&gt;bob&lt;/b&gt;&lt;img src=&quot;x.png&quot;&gt; &amp; co!";
+    QTest::newRow("line breaks") << "${USER_NAME}\\\\end" << "a\nb" << "a<br>b\nend";
+    QTest::newRow("live value") << "<i>${SETTING_40043}</i>" << "x" << "&lt;b&gt;Lab&lt;/b&gt; &amp; co";
+}
+
+void TestMapVariables::htmlEscapedValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, userName);
+    QFETCH(QString, expected);
+    static const QString device =
+        deviceWithLiveConnection(QStringLiteral("mvescaped"), wirelessConnection("<b>Lab</b> & co", "Lab"));
+    m_configuration->setDevicePath(device);
+    m_configuration->setUserName(userName);
+    MapVariables variables(m_configuration.get(), &m_config->document, &m_config->logger, m_root.path());
+    QCOMPARE(variables.map(text, MapVariables::Values::HtmlEscaped), expected);
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 // test and its devices from the newer-generation NetworkManager double.
 #include "DoubleDevices.h"
 
+#include "core/HardwareConfig.h"
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "core/config/ThreadLoadConfig.h"
@@ -11,6 +12,7 @@
 #include "support/ConfigSigner.h"
 #include "support/FixtureConfigs.h"
 #include "support/ParsedConfig.h"
+#include "support/StandInCommands.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -157,6 +159,60 @@ private slots:
         thread->start(QThread::LowPriority);
         delete thread;
         QVERIFY2(logger.getLines().contains(QStringLiteral("Going to page 4")), qPrintable(logger.getLines().join('\n')));
+    }
+
+    // The machine description runs beside the load, and the load is not done
+    // before it is: a slow lshw is waited for, so the window reads a whole
+    // description once the thread has finished.
+    void waitsForTheMachineDescription()
+    {
+        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
+        StandInCommands commands;
+        commands.add(QStringLiteral("lshw"), "sleep 1\nprintf '*-network\\n logical name: slow0\\n"
+                                             " serial: 00:11:22:33:44:55\\n'\n");
+
+        Logger logger(m_dir.filePath(QStringLiteral("description.log")));
+        Configuration configuration(&logger, m_files);
+        HardwareConfig hardware(&logger);
+        configuration.m_hardwareConfig = &hardware;
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.nextPage, 4);
+        QCOMPARE(hardware.getMacAddress(QStringLiteral("slow0")), QStringLiteral("00:11:22:33:44:55"));
+        QVERIFY2(result.log.contains(QStringLiteral("Looking for extra NIC data.")), qPrintable(result.log.join('\n')));
+    }
+
+    // One look at NetworkManager's devices serves the whole load: the count,
+    // the interface choice (link, then the fall-back on every device of the
+    // kind) and the profile choice.
+    void readsTheDeviceListOnce_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<int>("nextPage");
+        QTest::newRow("one with link") << "wifi-peap" << "wifi down, wifi up" << 4;
+        QTest::newRow("fall-back, user picks") << "wired-peap" << "eth down, eth down" << 2;
+    }
+
+    void readsTheDeviceListOnce()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, devices);
+        QFETCH(int, nextPage);
+
+        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(fixture)));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(devices);
+        NmDouble::clearCalls(NmDouble::Service::Manager);
+
+        Logger logger(m_dir.filePath(QStringLiteral("once.log")));
+        Configuration configuration(&logger, m_files);
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.nextPage, nextPage);
+        QCOMPARE(NmDouble::calls(NmDouble::Service::Manager, QStringLiteral("GetDevices")).size(), 1);
     }
 
     // The machine changes while the conditions are evaluated: NetworkManager

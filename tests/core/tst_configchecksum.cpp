@@ -1,5 +1,6 @@
 #include "core/ConfigChecksum.h"
 #include "core/Logger.h"
+#include "core/StringScrambler.h"
 #include "core/SystemUtils.h"
 #include "core/config/XMLConfigParser.h"
 
@@ -7,6 +8,7 @@
 #include "support/TestFiles.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -100,35 +102,62 @@ private slots:
         QCOMPARE(signConfiguration(signedXml), signedXml);
     }
 
-    // The file's bytes digested in place give what decoding them first gives,
-    // and files that cannot be digested in place take the decoding route.
+    // The digest of content bytes, searched and stripped a block at a time,
+    // is the one the definition gives over the decoded text.
+    void contentDigestAsDefined_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("bare ampersands") << QByteArray("a & b & && c  &  & d &amp; e");
+        QTest::newRow("ampersand at the edges") << QByteArray(" & x & ");
+        QTest::newRow("blanks and line ends") << QByteArray("\r\n  <name>\tA B</name>\r\n");
+        QTest::newRow("non-ascii") << QString::fromUtf8("Caf\u00e9 \u20ac & \U0001F600").toUtf8();
+        // Longer than the strip's buffer, with blanks on both sides of its edges.
+        QByteArray large;
+        for (int i = 0; i < 5000; ++i)
+            large += "  <x>" + QByteArray::number(i) + " & </x>\n";
+        QTest::newRow("many blocks") << large;
+    }
+    void contentDigestAsDefined()
+    {
+        QFETCH(QByteArray, content);
+        QString text = QString::fromUtf8(content);
+        text.replace(QStringLiteral(" & "), QStringLiteral(" &amp; "));
+        QCOMPARE(computeContentDigest(content), keyedDigest(text.toUtf8()));
+    }
+
+    // A file's checksum, taken where the reader found its content, is the
+    // digest of the text a signing tool sees, whatever the file's Unicode form;
+    // files the reader decodes otherwise have none.
     void fileBytesAsDecoded_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("digested");
         const QByteArray sample = Sample.toUtf8();
-        QTest::newRow("plain") << sample;
-        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + sample;
-        QTest::newRow("non-ascii content") << QString(Sample).replace("Staff", QString::fromUtf8("Caf\u00e9 \u20ac")).toUtf8();
-        QTest::newRow("bare ampersands") << QByteArray(sample).replace("&amp;", "& & &&  & ");
-        QTest::newRow("ampersand at the content's edges") << QByteArray("<content> & x & </content>");
-        QTest::newRow("carriage returns") << QByteArray(sample).replace("\n", "\r\n");
-        QTest::newRow("invalid byte in the content") << QByteArray(sample).replace("Staff", "St\xE9" "ff");
+        QTest::newRow("plain") << sample << true;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + sample << true;
+        QTest::newRow("non-ascii content")
+            << QString(Sample).replace("Staff", QString::fromUtf8("Caf\u00e9 \u20ac")).toUtf8() << true;
+        QTest::newRow("characters outside the basic plane before the content")
+            << QString(Sample).replace("<contents>", QString::fromUtf8("<contents><!-- \U0001F600\u00e9 -->")).toUtf8()
+            << true;
+        QTest::newRow("carriage returns") << QByteArray(sample).replace("\n", "\r\n") << true;
         QTest::newRow("UTF-16 with byte-order mark")
-            << QByteArray("\xFF\xFE")
-                   + QByteArray(reinterpret_cast<const char *>(Sample.utf16()), Sample.size() * 2);
-        QTest::newRow("no start marker, non-ascii first")
-            << QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9\u00e9 abcdef</content>").toUtf8();
-        QTest::newRow("end marker first") << QByteArray("</content>x<content>abc");
-        QTest::newRow("empty") << QByteArray();
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(Sample.utf16()), Sample.size() * 2)
+            << true;
+        QTest::newRow("invalid byte in the content") << QByteArray(sample).replace("Staff", "St\xE9" "ff") << false;
+        QTest::newRow("not well-formed") << QByteArray("</content>x<content>abc") << false;
+        QTest::newRow("empty") << QByteArray() << false;
     }
     void fileBytesAsDecoded()
     {
         QFETCH(QByteArray, file);
+        QFETCH(bool, digested);
         QBuffer buffer(&file);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QTextStream stream(&buffer);
         stream.setEncoding(QStringConverter::System);
-        QCOMPARE(computeConfigChecksumOfFile(file), computeConfigChecksum(stream.readAll()));
+        QCOMPARE(computeConfigChecksumOfFile(file), digested ? computeConfigChecksum(stream.readAll()) : QByteArray());
     }
 
     // The check as the loading thread runs it: a file on disk and the document
@@ -161,6 +190,73 @@ private slots:
                                                + QString(signedContent).replace("Staff", "Stuff"))
                    .toUtf8()
             << false;
+        // Whatever the real tags look like, the text between them is what is
+        // checked, never a signed copy the reader skips.
+        const auto hiddenCopy = [&](const QString &before, const QString &after, const QString &startTag,
+                                    const QString &endTag) {
+            const QString altered = QString(signedContent)
+                                        .replace("Staff", "Stuff")
+                                        .replace("<content>", startTag)
+                                        .replace("</content>", endTag);
+            return QString(signedSample).replace(signedContent, before + signedContent + after + altered).toUtf8();
+        };
+        QTest::newRow("copy in a comment, blank inside the tags")
+            << hiddenCopy("<!-- ", " -->", "<content >", "</content >") << false;
+        QTest::newRow("copy in a comment, an attribute on the tag")
+            << hiddenCopy("<!-- ", " -->", "<content a=\"1\">", "</content\t>") << false;
+        QTest::newRow("copy in a comment, a newline inside the tags")
+            << hiddenCopy("<!-- ", " -->", "<content\n>", "</content\n>") << false;
+        QTest::newRow("copy in a comment, a prefixed name")
+            << hiddenCopy("<!-- ", " -->", "<x:content xmlns:x=\"urn:x\">", "</x:content>") << false;
+        QTest::newRow("copy in a processing instruction")
+            << hiddenCopy("<?keep ", "?>", "<content >", "</content >") << false;
+        QTest::newRow("copy in a CDATA section")
+            << hiddenCopy("<![CDATA[", "]]>", "<content >", "</content >") << false;
+        // The content's meaning may not come from outside it.
+        const QString declared = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE contents [%1]>");
+        QTest::newRow("entity declared outside the content")
+            << signConfiguration(QString(Sample)
+                                     .replace("<?xml version=\"1.0\"?>", declared.arg("<!ENTITY n \"Stuff\">"))
+                                     .replace("Staff", "&n;"))
+                   .toUtf8()
+            << false;
+        QTest::newRow("attribute default declared outside the content")
+            << signConfiguration(QString(Sample).replace(
+                   "<?xml version=\"1.0\"?>", declared.arg("<!ATTLIST network gui_flags CDATA \"7\">")))
+                   .toUtf8()
+            << false;
+        QTest::newRow("content made by an entity, copy in a comment")
+            << QString(signedSample)
+                   .replace("<?xml version=\"1.0\"?>",
+                            declared.arg("<!ENTITY c \"<content ><network version='1'><name>Stuff</name>"
+                                         "</network></content >\">"))
+                   .replace(signedContent, "<!-- " + signedContent + " -->&c;")
+                   .toUtf8()
+            << false;
+        // Two bytes that decode to the same replacement character.
+        const QString latin1 = QString(Sample).replace("<?xml version=\"1.0\"?>",
+                                                       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+        QTest::newRow("another declared encoding")
+            << signConfiguration(QString(latin1).replace("Staff", QString::fromUtf8("St\uFFFDff")))
+                   .toUtf8()
+                   .replace("\xEF\xBF\xBD", "\xE8")
+            << false;
+        // Real tags of any form pass when the checksum is of their content.
+        const QString inner = QStringLiteral("\n  <network version=\"1\"><name>Staff &amp; guests</name></network>\n");
+        QTest::newRow("blanks and an attribute in the tags, signed for their content")
+            << QStringLiteral("<contents><content a=\"x>\"\n>%1</content\n ><checksum>%2</checksum></contents>")
+                   .arg(inner, QString::fromLatin1(computeContentDigest(inner.toUtf8())))
+                   .toUtf8()
+            << true;
+        QTest::newRow("empty-element content tag")
+            << QStringLiteral("<contents><content/><checksum>%1</checksum></contents>")
+                   .arg(QString::fromLatin1(computeContentDigest({})))
+                   .toUtf8()
+            << true;
+        QTest::newRow("signed, UTF-16 with byte-order mark")
+            << QByteArray("\xFF\xFE")
+                   + QByteArray(reinterpret_cast<const char *>(signedSample.utf16()), signedSample.size() * 2)
+            << true;
         QTest::newRow("unsigned second content block")
             << QString(signedSample)
                    .replace(signedContent, signedContent + "<content><network version=\"1\"><name>Extra</name>"
@@ -207,6 +303,24 @@ private slots:
         parser.setChecksum(QString::fromLatin1(computeConfigChecksum(Sample)));
         QVERIFY(!SystemUtils().verifyConfigChecksum(m_dir.filePath(QStringLiteral("absent.xml")), &parser, &logger));
         QCOMPARE(logger.getLines().last(), QStringLiteral("Unable to open configuration file for checksuming."));
+    }
+
+    // The signed fixtures pass the check as the loading thread runs it.
+    void signedFixturesVerify_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir configs(QStringLiteral(BH_TEST_FIXTURES_DIR "/configs"));
+        for (const QString &name : configs.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QTest::newRow(qPrintable(name)) << configs.filePath(name + QStringLiteral("/network_config.xml"));
+        QTest::newRow("golden") << configs.filePath(QStringLiteral("checksum-golden.xml"));
+    }
+    void signedFixturesVerify()
+    {
+        QFETCH(QString, path);
+        Logger logger(m_dir.filePath(QStringLiteral("log")));
+        XMLConfigParser parser(&logger);
+        QVERIFY(parser.parse(path));
+        QVERIFY(SystemUtils().verifyConfigChecksum(path, &parser, &logger));
     }
 
     // A fixture signed once with the default key: a change of key or algorithm

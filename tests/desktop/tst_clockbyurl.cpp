@@ -7,6 +7,7 @@
 #include "core/config/ConfigSetting.h"
 #include "core/config/XMLConfigParser.h"
 #include "desktop/LinuxSystemClockByUrlSetting.h"
+#include "server/Http.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDateTime>
@@ -132,6 +133,9 @@ private slots:
                              << "Error getting web page.  Result code : 404";
         QTest::newRow("trailing line end") << "server" << false << 200 << serverTime(30) + "\n" << false << true
                                            << "Error converting timestamp.";
+        QTest::newRow("long answer logged in part")
+            << "server" << false << 200 << QByteArray(200000, 'x') << false << true
+            << "Timestamp in : " + QString(Http::LoggedAnswerChars, 'x') + " [... 200000 characters in all]";
     }
 
     void overHttps()
@@ -165,6 +169,8 @@ private slots:
         QVERIFY(!setting.canFix());
         const QStringList log = logger.getLines();
         QVERIFY2(log.contains(logLine), qPrintable(log.join('\n')));
+        for (const QString &line : log)
+            QVERIFY2(line.size() < Http::LoggedAnswerChars + 100, qPrintable(line.left(100)));
         if (certificate != "wronghost") {
             const QList<QByteArray> requests = server->requests();
             QCOMPARE(requests.size(), requestsBefore + 1);

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
+#include <cstdio>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,13 +83,16 @@ private:
 
     static QString profileDir(const QString &home) { return home + "/.mozilla/firefox"; }
 
-    Outcome runProtocol(const QString &mode, Logger *logger)
+    // The worker's protocol; the step runs after the first check, before the fix.
+    Outcome runProtocol(const QString &mode, Logger *logger, const std::function<void()> &betweenCheckAndFix = {})
     {
         ConfigSetting record;
         record.setRequiredValue(mode);
         FirefoxProxy proxy(&record, logger, nullptr, nullptr, nullptr, m_dir.filePath("working.tmp"));
         Outcome outcome;
         outcome.first = proxy.check();
+        if (betweenCheckAndFix)
+            betweenCheckAndFix();
         if (!outcome.first && proxy.canFix()) {
             proxy.fix();
             outcome.fixed = true;
@@ -216,11 +222,11 @@ private slots:
         if (outcome.fixed)
             QTEST(outcome.second, "second");
 
+        // A rewritten file stays as private as the browser made it.
         for (int i = 0; i < after.size(); ++i) {
             const QString prefs = base + "/" + names[i] + "/prefs.js";
             QCOMPARE(readFile(prefs), after[i]);
-            if (after[i] != before[i])
-                QCOMPARE(modeOf(prefs), mode_t(0644));
+            QCOMPARE(modeOf(prefs), mode_t(0600));
         }
         QCOMPARE(readFile(absolute + "/prefs.js"), typeLine(1));
         QVERIFY(!QFile::exists(m_dir.filePath("working.tmp")));
@@ -249,49 +255,56 @@ private slots:
         QCOMPARE(readFile(profileDir(home) + "/a/prefs.js"), typeLine(2));
     }
 
-    // Run as root with the user's home, a link the user placed in a profile
-    // must not make the program read or replace another file: neither a
-    // prefs.js that links elsewhere nor a profile folder that does.
+    // Run as root with the user's home, a link the user placed at any step,
+    // a folder or the file, before the list is read or after the check, must
+    // not make the program read or replace another file: the link is refused
+    // and the setting fails, and the file it leads to keeps its content and
+    // its mode.
     void userLinksNotFollowed_data()
     {
         QTest::addColumn<QString>("linked");
-        QTest::addColumn<bool>("first");
-        QTest::addColumn<QString>("logLine");
-        QTest::newRow("prefs.js") << "prefs.js" << false << "Unable to open source file %prefs.";
-        QTest::newRow("profile folder") << "folder" << true
-                                        << "Profile 'Profile0' at 'a' lies outside of %base; it is left alone.";
+        QTest::addColumn<bool>("afterCheck");
+        QTest::newRow("~/.mozilla") << ".mozilla" << false;
+        QTest::newRow("~/.mozilla/firefox") << ".mozilla/firefox" << false;
+        QTest::newRow("profile folder") << ".mozilla/firefox/a" << false;
+        QTest::newRow("prefs.js") << ".mozilla/firefox/a/prefs.js" << false;
+        QTest::newRow("profile folder swapped after the check") << ".mozilla/firefox/a" << true;
+        QTest::newRow("~/.mozilla swapped after the check") << ".mozilla" << true;
     }
 
     void userLinksNotFollowed()
     {
         QFETCH(QString, linked);
-        QFETCH(bool, first);
-        QFETCH(QString, logLine);
+        QFETCH(bool, afterCheck);
         const QString home = newHome();
-        const QString base = profileDir(home);
-        const QString victimDir = home + "/root-only";
+        // The same tree twice: the user's, and one only root may change,
+        // where the link leads.
+        const QString victim = home + "/root-only";
+        const QString victimPrefs = victim + "/.mozilla/firefox/a/prefs.js";
         const QByteArray victimText = "root:secret\n" + typeLine(1);
-        QVERIFY(writePrivateFile(victimDir + "/prefs.js", victimText));
-        QVERIFY(writePrivateFile(base + "/profiles.ini", "[Profile0]\nPath=a\n"));
-        if (linked == "folder") {
-            QVERIFY(QFile::link(victimDir, base + "/a"));
-        } else {
-            QVERIFY(QDir().mkpath(base + "/a"));
-            QVERIFY(QFile::link(victimDir + "/prefs.js", base + "/a/prefs.js"));
+        for (const QString &top : {home, victim}) {
+            QVERIFY(writePrivateFile(top + "/.mozilla/firefox/profiles.ini", "[Profile0]\nPath=a\n"));
+            QVERIFY(writePrivateFile(top + "/.mozilla/firefox/a/prefs.js", victimText));
         }
-        const mode_t victimMode = modeOf(victimDir + "/prefs.js");
+        const QString link = home + "/" + linked;
+        bool placed = false;
+        const std::function<void()> placeLink = [&] {
+            placed = ::rename(QFile::encodeName(link).constData(), QFile::encodeName(link + "-moved").constData()) == 0
+                     && QFile::link(victim + "/" + linked, link);
+        };
+        if (!afterCheck)
+            placeLink();
 
         Logger logger(m_dir.filePath("links.log"));
-        const Outcome outcome = runProtocol("1", &logger);
-        QCOMPARE(outcome.first, first);
-        if (outcome.fixed)
-            QVERIFY(!outcome.second);
-        QCOMPARE(readFile(victimDir + "/prefs.js"), victimText);
-        QCOMPARE(modeOf(victimDir + "/prefs.js"), victimMode);
-        QVERIFY(QFileInfo(linked == "folder" ? base + "/a" : base + "/a/prefs.js").isSymLink());
+        const Outcome outcome = runProtocol("1", &logger, afterCheck ? placeLink : nullptr);
+        QVERIFY(placed);
+        QVERIFY(!outcome.first);
+        QVERIFY(outcome.fixed && !outcome.second);
+        QCOMPARE(readFile(victimPrefs), victimText);
+        QCOMPARE(modeOf(victimPrefs), mode_t(0600));
+        QVERIFY(QFileInfo(link).isSymLink());
         const QStringList log = logger.getLines();
-        logLine.replace("%prefs", base + "/a/prefs.js").replace("%base", base);
-        QVERIFY2(log.contains(logLine), qPrintable(log.join('\n')));
+        QVERIFY2(log.contains("'" + link + "' is a link; it is not followed."), qPrintable(log.join('\n')));
         for (const QString &line : log)
             QVERIFY2(!line.contains("root:secret"), qPrintable(line));
     }

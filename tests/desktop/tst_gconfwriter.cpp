@@ -10,12 +10,16 @@
 #include "support/DesktopSession.h"
 #include "support/NmDouble.h"
 #include "support/StandInCommands.h"
+#include "support/TemporaryHome.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -229,7 +233,7 @@ private slots:
             QVERIFY2(!argv.contains(secret.toUtf8()), shown.constData());
             QVERIFY2(argv.endsWith(QByteArray("-w\0-\0", 5)), shown.constData());
             // Run through its interpreter: a folder mounted noexec cannot stop it.
-            QVERIFY2(argv.startsWith(QByteArray("/usr/bin/python3\0", 17) + QFile::encodeName(writer.keytoolPath())),
+            QVERIFY2(argv.startsWith(QByteArray("/usr/bin/python3\0-I\0", 20) + QFile::encodeName(writer.keytoolPath())),
                      shown.constData());
         }
         for (const QString &line : log)
@@ -238,6 +242,53 @@ private slots:
             QVERIFY(log.contains("Executing : " + writer.keytoolPath() + " -s -n 'Network secret for " + settings.getId() + "/"
                                  + secretSetting + "' -p connection-uuid=" + uuid + ",setting-name=" + settingName
                                  + ",setting-key=" + settingKey + " -w"));
+    }
+
+    // The keyring script runs with root's rights when the wizard does, in the
+    // user's environment and home: nothing the user planted for Python may run
+    // with it. Each row plants code that leaves a marker file.
+    void userPythonCodeNotRun_data()
+    {
+        QTest::addColumn<QString>("place"); // "usersite/NAME" or "pythonpath/NAME"
+        QTest::newRow(".pth in the user's site-packages") << "usersite/bh.pth";
+        QTest::newRow("usercustomize in the user's site-packages") << "usersite/usercustomize.py";
+        QTest::newRow("sitecustomize on PYTHONPATH") << "pythonpath/sitecustomize.py";
+    }
+
+    void userPythonCodeNotRun()
+    {
+        QFETCH(QString, place);
+        TemporaryHome home;
+        QVERIFY(home.isValid());
+        const QString marker = home.filePath(QStringLiteral("ran"));
+        const QByteArray code = "import os; open('" + QFile::encodeName(marker) + "', 'w').close()\n";
+
+        QString folder;
+        if (place.startsWith(QLatin1String("usersite/"))) {
+            // Where this python looks for the user's packages under the temporary home.
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"), QStringLiteral("import site; print(site.getusersitepackages())")});
+            QVERIFY(python.waitForFinished(10000));
+            folder = QString::fromUtf8(python.readAllStandardOutput().trimmed());
+            QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
+        } else {
+            folder = home.filePath(QStringLiteral("pythonpath"));
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + QLatin1Char('/') + place.section(QLatin1Char('/'), 1), code));
+        const QByteArray oldPythonPath = qgetenv("PYTHONPATH");
+        const auto restore = qScopeGuard([&oldPythonPath] { qputenv("PYTHONPATH", oldPythonPath); });
+        qputenv("PYTHONPATH", QFile::encodeName(home.filePath(QStringLiteral("pythonpath"))));
+
+        ConnectionSettings settings;
+        settings.setId(QStringLiteral("Home"));
+        settings.setSsid("Home");
+        settings.setKeyMgmt(QStringLiteral("wpa-psk"));
+        settings.setPsk(QStringLiteral("a pre-shared key"));
+        Logger logger(logPath());
+        QVERIFY(GConfWriter(&logger).writeUserConnection(&settings));
+        QVERIFY2(!QFile::exists(marker), "the user's Python code ran with the keyring script");
     }
 
     // A wired connection without a secret is not written at all.

@@ -106,6 +106,8 @@ private slots:
     void ip4Address();
 
     void addConnectionSendsOrderedTypedDictionary();
+    void enrolledCertificateGoesWithItsKeyPasswordOnly_data();
+    void enrolledCertificateGoesWithItsKeyPasswordOnly();
     void addConnectionRetriesOnce_data();
     void addConnectionRetriesOnce();
     void getConnectionSettingsFillsRecord();
@@ -351,7 +353,8 @@ void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
     settings.setKeyMgmt("wpa-eap");
     settings.setEap("tls");
     settings.setIdentity("alice");
-    settings.getPrivateKeyPassword();
+    // The enrolment that made the certificate locked its key with the record's password.
+    m_configuration->setPrivateKeyPassword(settings.getPrivateKeyPassword());
     settings.setAutoconnect(false);
 
     NetworkManager networkManager(m_logger.get());
@@ -388,6 +391,55 @@ void TestNetworkManager::addConnectionSendsOrderedTypedDictionary()
     QCOMPARE(sent.group("802-11-wireless-security").contains("auth-alg"), !NmDouble::isOlderGeneration());
     QCOMPARE(sent.group("connection").value("uuid").toString(), settings.getUuid());
     QCOMPARE(settings.getUuid().startsWith('{'), NmDouble::isOlderGeneration());
+}
+
+// Whatever key password the record holds, a connection that uses the session's
+// enrolled certificate carries that key's password or none; the user's
+// password goes only with a certificate of the record's own.
+void TestNetworkManager::enrolledCertificateGoesWithItsKeyPasswordOnly_data()
+{
+    QTest::addColumn<QString>("recordCertificate"); // empty: takes the session's enrolled one
+    QTest::addColumn<QString>("enrolledKeyPassword");
+    QTest::addColumn<bool>("recordKeyPassword");    // the record made a key password of its own
+    QTest::addColumn<QString>("sent");              // empty: none
+
+    QTest::newRow("enrolled key without a password") << "" << "" << false << "";
+    QTest::newRow("enrolled key without a password, record's own made") << "" << "" << true << "";
+    QTest::newRow("enrolled key with its password") << "" << "keypass" << false << "keypass";
+    QTest::newRow("enrolled key's password, not the record's") << "" << "keypass" << true << "keypass";
+    QTest::newRow("record's own certificate") << "/home/u/.certificates/own.der" << "keypass" << false
+                                              << "alice-password";
+}
+
+void TestNetworkManager::enrolledCertificateGoesWithItsKeyPasswordOnly()
+{
+    QFETCH(QString, recordCertificate);
+    QFETCH(QString, enrolledKeyPassword);
+    QFETCH(bool, recordKeyPassword);
+    QFETCH(QString, sent);
+    m_configuration->setClientCertificate("/home/u/.certificates/client.der", "/home/u/.certificates/client.key");
+    m_configuration->setPrivateKeyPassword(enrolledKeyPassword);
+    ConnectionSettings settings;
+    settings.setOsVersion(olderOrNewer(13.1f));
+    settings.setId("Campus TLS");
+    settings.setEap("tls");
+    settings.setIdentity("alice");
+    settings.setPassword("alice-password");
+    settings.m_clientCert = recordCertificate;
+    if (!recordCertificate.isEmpty())
+        settings.m_privateKey = "/home/u/.certificates/own.key";
+    if (recordKeyPassword)
+        settings.getPrivateKeyPassword();
+
+    NetworkManager networkManager(m_logger.get());
+    QVERIFY(networkManager.addConnection(&settings, WindowId, olderOrNewer(13.1f), m_configuration.get()));
+    const Service service = NmDouble::isOlderGeneration() ? Service::SystemSettings : Service::Manager;
+    const QList<NmDouble::Call> calls = NmDouble::calls(service, "AddConnection");
+    QCOMPARE(calls.size(), 1);
+    const QVariantMap dot1x = sentSettings(calls[0]).group("802-1x");
+    QCOMPARE(dot1x.value("private-key-password").toString(), sent);
+    QCOMPARE(dot1x.contains("private-key-password"), !sent.isEmpty());
+    QVERIFY(!dot1x.contains("password"));
 }
 
 void TestNetworkManager::addConnectionRetriesOnce_data()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -141,6 +142,47 @@ private slots:
                        + certDir() + QStringLiteral(" writable?")));
         QVERIFY(!QFile::exists(workFile("user.key")));
         QVERIFY(handler.generateCsr(QStringLiteral("alice")));
+    }
+
+    // openssl would read a seed file and write it back at exit through links,
+    // and load the configuration (with its modules) that the environment
+    // names: as root with the user's home and environment, the user's files.
+    // None of them is touched, and the request is made all the same.
+    void userOpenSslFilesUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("variable"); // set to the planted name; empty: none
+        QTest::addColumn<QString>("planted");     // a link to the victim file, under the home
+        QTest::newRow("~/.rnd links to a file") << QByteArray() << ".rnd";
+        QTest::newRow("RANDFILE names a link") << QByteArray("RANDFILE") << "seed";
+        QTest::newRow("OPENSSL_CONF names a link") << QByteArray("OPENSSL_CONF") << "openssl.cnf";
+    }
+
+    void userOpenSslFilesUntouched()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, planted);
+        // A configuration that fails every key generation when it is read.
+        const QByteArray victimText = "config_diagnostics = 1\nopenssl_conf = init\n[init]\nproviders = p\n"
+                                      "[p]\nuser = u\n[u]\nmodule = /nonexistent/user-module.so\nactivate = 1\n";
+        const QString victim = m_home->filePath(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, victimText));
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+        const QString link = m_home->filePath(planted);
+        QVERIFY(QFile::link(victim, link));
+        const auto unset = qScopeGuard([&variable] {
+            if (!variable.isEmpty())
+                qunsetenv(variable.constData());
+        });
+        if (!variable.isEmpty())
+            qputenv(variable.constData(), QFile::encodeName(link));
+
+        CertificateHandler handler(m_logger.get(), *m_folder);
+        QVERIFY2(handler.generateCsr(QStringLiteral("alice")), qPrintable(m_logger->getLines().join('\n')));
+        QCOMPARE(readFile(victim), victimText);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0644));
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // The request never uses the home: links planted in ~/.certificates

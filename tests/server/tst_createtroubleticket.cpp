@@ -30,6 +30,7 @@ namespace {
 
 const QByteArray UserPassword = "Pass-of-Alice-77";
 const QByteArray ChildPassword = "Child-Secret-42";
+const QByteArray SecondPassword = "Second-Secret-43";
 const QByteArray Dashes = QByteArray(30, '-') + '\n';
 
 QByteArray section(const QByteArray &heading, const QByteArray &closing, const QByteArray &output)
@@ -119,7 +120,9 @@ private slots:
         knownChild.start(QStringLiteral("sh"), {"-c", "sleep 30", "bh-known", "--secret", UserPassword});
         QProcess otherChild;
         otherChild.start(QStringLiteral("sh"), {"-c", "sleep 30", "bh-other", "-password", ChildPassword});
-        QVERIFY(knownChild.waitForStarted() && otherChild.waitForStarted());
+        QProcess twiceChild;
+        twiceChild.start(QStringLiteral("sh"), {"-c", "sleep 30", "bh-twice", "-password", "-password", SecondPassword});
+        QVERIFY(knownChild.waitForStarted() && otherChild.waitForStarted() && twiceChild.waitForStarted());
 
         Logger logger(m_logs.filePath(QStringLiteral("support.log")));
         Configuration config(&logger);
@@ -132,15 +135,16 @@ private slots:
         config.setUserName(QStringLiteral("changed-later"));
         worker.start();
         QVERIFY(worker.wait(60000));
-        knownChild.kill();
-        otherChild.kill();
-        knownChild.waitForFinished();
-        otherChild.waitForFinished();
+        for (QProcess *child : {&knownChild, &otherChild, &twiceChild}) {
+            child->kill();
+            child->waitForFinished();
+        }
 
         const QByteArray file = readFile(supportFile());
         QVERIFY(!file.isEmpty());
         QVERIFY2(!file.contains(UserPassword), "the user's password is in the support file");
         QVERIFY2(!file.contains(ChildPassword), "a -password value is in the support file");
+        QVERIFY2(!file.contains(SecondPassword), "the value of a second -password is in the support file");
 
         QVERIFY(file.startsWith(" ------ Log file data ---------- \n---------------------------------\n"));
         QVERIFY(file.contains("\nThe user typed [User Password]\n------- Log file data ends ------------\n\n\n"));
@@ -196,9 +200,12 @@ private slots:
     }
 
     // The support file's snapshot is taken on the GUI thread while the
-    // settings worker may still be storing what it found: every value taken
-    // is one the worker stored whole.
-    void snapshotWhileWorkerWrites()
+    // settings worker may still be storing what it found: the snapshot can be
+    // taken meanwhile, and every SSID it takes is one the worker stored. It
+    // does not show that the stores take the lock: with the lock left out it
+    // passes all the same, and ThreadSanitizer cannot see the race either, as
+    // the string's assignment runs inside Qt, which is not built with it.
+    void snapshotTakesStoredValuesDuringChecks()
     {
         Logger logger(m_logs.filePath(QStringLiteral("race.log")));
         Configuration config(&logger);
@@ -313,6 +320,65 @@ private slots:
         QCOMPARE(CreateTroubleTicket::maskedConfiguration(
                      "<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"),
                  QByteArray("<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"));
+    }
+
+    // Every value the worker reads as a secret is masked wherever it stands,
+    // however it is written. "L" is the label.
+    void secretsMaskedByValue_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("masked");
+
+        const auto psk = [](const QByteArray &id, const QByteArray &value) {
+            return "<c><setting id=\"" + id + "\"><additional_value>" + value + "</additional_value></setting></c>";
+        };
+        QTest::newRow("id with a leading zero") << psk("040019", "Key-1") << psk("040019", "L");
+        const QByteArray entity = "<!DOCTYPE c [<!ENTITY k \"Key-2\">]>";
+        QTest::newRow("value through an internal entity")
+            << entity + psk("40019", "&k;") << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
+        QTest::newRow("value split over two entities")
+            << "<!DOCTYPE c [<!ENTITY a \"Key-\"><!ENTITY b \"3\">]>" + psk("40019", "&a;&b;")
+            << "<!DOCTYPE c [<!ENTITY a \"L\"><!ENTITY b \"L\">]>" + psk("40019", "L");
+        QTest::newRow("value by character references, copy in a comment")
+            << "<!-- Key-4 -->" + psk("40019", "&#75;ey-4") << "<!-- L -->" + psk("40019", "L");
+        QTest::newRow("escaped value, copy elsewhere as read and as written")
+            << "<c><n>a&amp;b</n><m><![CDATA[a&b?]]></m>" + psk("40019", "a&amp;b").mid(3)
+            << "<c><n>L</n><m><![CDATA[L?]]></m>" + psk("40019", "L").mid(3);
+        QTest::newRow("longer secret holding a shorter one")
+            << "<c><default_password>abc</default_password><t>xabcx abc</t>"
+               + psk("40019", "xabcx").mid(3)
+            << "<c><default_password>L</default_password><t>L L</t>" + psk("40019", "L").mid(3);
+    }
+
+    void secretsMaskedByValue()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, masked);
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration(config),
+                 QByteArray(masked).replace("L", "[Password Removed]"));
+    }
+
+    // The value after each "-password" on a command line is masked, and
+    // nothing else: not the next line, not the argument after an empty value.
+    void passwordArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        const QString m = QStringLiteral("[User Password]");
+        QTest::newRow("one") << "bh -password abc -username u" << "bh -password " + m + " -username u";
+        QTest::newRow("two") << "bh -password a -password b" << "bh -password " + m + " -password " + m;
+        QTest::newRow("value that is itself -password")
+            << "bh -password -password abc x" << "bh -password " + m + " " + m + " x";
+        QTest::newRow("at the end of a line") << "bh -password\nroot 1 sh" << "bh -password\nroot 1 sh";
+        QTest::newRow("blanked value") << "bh -password  -username u\n" << "bh -password  -username u\n";
+        QTest::newRow("not the option") << "bh --password a -passwordx b x-password c"
+                                        << "bh --password a -passwordx b x-password c";
+    }
+
+    void passwordArguments()
+    {
+        QFETCH(QString, text);
+        QTEST(CreateTroubleTicket::maskPasswordArguments(text), "masked");
     }
 
     // The pre-shared key's setting is found by the number the settings worker

@@ -13,6 +13,7 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/ConnectionSettings.h"
 #include "server/GenerateClientCert.h"
+#include "server/Http.h"
 #include "support/LocalHttpServer.h"
 #include "support/StandInCommands.h"
 #include "support/TemporaryHome.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -241,6 +243,27 @@ private slots:
         QVERIFY(enrollment.log().contains(QStringLiteral("User id set from server tags.")));
     }
 
+    // Run as root with the user's home, a ~/.certificates that links elsewhere
+    // is refused: the enrollment fails as for any folder it cannot make, and
+    // nothing is written where the link leads.
+    void linkedCertificateFolderRefused()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), certDir()));
+        m_server.setResponse(QStringLiteral("/enroll"), signedAnswer(false));
+        Enrollment enrollment(QStringLiteral("Campus"), enrollmentRequest(), m_home->filePath("run.log"));
+        QVERIFY(!enrollment.run());
+
+        QCOMPARE(enrollment.errorCode, 4);
+        QCOMPARE(enrollment.errorText, QStringLiteral("Unable to create the directory to store your certificates."));
+        QVERIFY2(enrollment.log().contains("'" + certDir() + "' is a link; it is not followed."),
+                 qPrintable(enrollment.log()));
+        QVERIFY(enrollment.configuration.getNetworkSecrets().clientCertificatePath.isEmpty());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(noKeyInPrivateFolder());
+    }
+
     // Every failure: no certificate paths, error code 4, and not a byte of a
     // clear-text key left below the home directory.
     void failuresLeaveNoKey_data()
@@ -250,6 +273,9 @@ private slots:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("server error") << Response::answer(500, "oops") << false
                                       << "Failed to get certificate request signed!";
+        QTest::newRow("long refusal logged in part")
+            << Response::answer(403, QByteArray(200000, 'r')) << false
+            << "Data : " + QString(Http::LoggedAnswerChars, 'r') + " [... 200000 characters in all]";
         QTest::newRow("silent server") << Response::silence() << false << "With an error.";
         QTest::newRow("trickling server") << Response::trickle(300, QByteArray(200, 'a')) << false
                                           << "No complete answer within 1500 ms; the request is abandoned.";
@@ -288,6 +314,8 @@ private slots:
         }
         QCOMPARE(enrollment.errorCode, 4);
         QVERIFY2(enrollment.log().contains(logLine), qPrintable(enrollment.log()));
+        for (const QString &line : enrollment.log().split('\n'))
+            QVERIFY2(line.size() < Http::LoggedAnswerChars + 100, qPrintable(line.left(100)));
         QVERIFY(enrollment.configuration.getNetworkSecrets().clientCertificatePath.isEmpty());
         for (const QString &file : filesBelow(m_home->path()))
             QVERIFY2(!readFile(m_home->filePath(file)).contains("PRIVATE KEY"), qPrintable(file));

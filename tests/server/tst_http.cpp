@@ -2,6 +2,7 @@
 #include "server/Callback.h"
 #include "server/Http.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -341,6 +342,39 @@ private slots:
         QCOMPARE(http.getResult(), QString());
         QFETCH(QString, logLine);
         QVERIFY2(logger.getLines().contains(logLine), qPrintable(logger.getLines().join('\n')));
+    }
+
+    // An answer ended by closing is not held ahead by the network layer: one
+    // far past the limit ends as no answer, and the process's memory grows by
+    // little more than the limit, however the request is waited for.
+    void answerWithoutLengthBoundedInMemory_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("framing");
+        for (const char *call : {"get", "postAndWait"})
+            QTest::addRow("%s, ended by closing", call) << call << QByteArray("close");
+    }
+
+    void answerWithoutLengthBoundedInMemory()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, framing);
+        LocalHttpServer &server = *m_servers.at("http");
+        server.setResponse("/endless", Response::huge(Q_INT64_C(1) << 30, framing));
+        Logger logger(m_dir.filePath("endless.log"));
+        Http http(&logger);
+        QSignalSpy done(&http, &Http::downloadDone);
+        const PeakMemory peak;
+        QVERIFY(peak.isValid());
+        QVERIFY(startRequest(http, call, server.url("/endless"), "k=v", QString()));
+        if (!call.endsWith("AndWait"))
+            QVERIFY(done.wait(30000));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(http.getNetworkError(), int(QNetworkReply::UnknownContentError));
+        QCOMPARE(http.getStatusCode(), -1);
+        QCOMPARE(http.getResult(), QString());
+        QVERIFY(logger.getLines().contains("The answer is larger than 4194304 bytes; the request is abandoned."));
+        QVERIFY2(peak.growthKiB() < 32 * 1024, qPrintable(QString::number(peak.growthKiB()) + " KiB"));
     }
 
     // The largest answer taken is taken whole; the log shows its first kilobyte.

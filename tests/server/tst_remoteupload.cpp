@@ -4,6 +4,7 @@
 #include "server/RemoteUpload.h"
 #include "support/LocalHttpServer.h"
 #include "support/NmDouble.h"
+#include "support/PeakMemory.h"
 #include "support/StandInCommands.h"
 
 #include <QDir>
@@ -282,6 +283,31 @@ private slots:
         QVERIFY(logger.getLines().contains("HTTP transaction complete.  Result : 0"));
         QTest::qWait(100);
         QCOMPARE(finished.size(), 1);
+    }
+
+    // Nobody reads an upload's answer, and none is held: one ended by closing
+    // far past the limit ends as no response, the process's memory grown by
+    // little.
+    void answerWithoutLengthBoundedInMemory_data()
+    {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::newRow("ended by closing") << QByteArray("close");
+    }
+
+    void answerWithoutLengthBoundedInMemory()
+    {
+        QFETCH(QByteArray, framing);
+        m_http.setResponse("/endless", LocalHttpServer::Response::huge(Q_INT64_C(1) << 30, framing));
+        Logger logger(m_dir.filePath("endless.log"));
+        RemoteUpload upload(nullptr, &logger);
+        QSignalSpy finished(&upload, &RemoteUpload::finished);
+        const PeakMemory peak;
+        QVERIFY(peak.isValid());
+        upload.sendStatus("user", "password", "sid", "key", "c1", "s1", 99100, "http://127.0.0.1/endless");
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(upload.getStatusCode(), 0);
+        QVERIFY(logger.getLines().contains("The answer is larger than 4194304 bytes; the upload is abandoned."));
+        QVERIFY2(peak.growthKiB() < 32 * 1024, qPrintable(QString::number(peak.growthKiB()) + " KiB"));
     }
 
     // A new message drops the one still running, which never reports.

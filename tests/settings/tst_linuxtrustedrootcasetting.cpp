@@ -261,6 +261,11 @@ private slots:
         // never written through.
         QTest::newRow("links at the PEM and DER paths") << "links" << 0 << true << "Campus-CA.der"
                                                         << "Will create new certificate file at : %dir/Campus-CA.pem";
+        // ... and a link at the folder is refused, nothing written where it leads.
+        QTest::newRow("link at ~/.certificates") << "folder-link" << 0 << false << ""
+                                                 << "'%dir' is a link; it is not followed.";
+        QTest::newRow("link at ~/.certificates, appending") << "folder-link" << 1 << false << ""
+                                                            << "Failed to create directory for certificates!";
         QTest::newRow("directory at the DER path") << "der-dir" << 0 << true << "Campus-CA.pem"
                                                    << "Unable to convert the certificate to DER format.  "
                                                       "Will attempt to use PEM format.";
@@ -295,6 +300,11 @@ private slots:
         }
         if (obstacle == QLatin1String("der-dir"))
             QVERIFY(QDir().mkpath(certificateDir() + QStringLiteral("/Campus-CA.der")));
+        const QString victimDir = home() + QStringLiteral("/root-only-dir");
+        if (obstacle == QLatin1String("folder-link")) {
+            QVERIFY(writeFile(victimDir + QStringLiteral("/Campus-CA.pem"), "root's own\n"));
+            QVERIFY(QFile::link(victimDir, certificateDir()));
+        }
 
         Run run(QStringLiteral("Campus"));
         run.connection.m_installedCaCount = installedBefore;
@@ -318,6 +328,10 @@ private slots:
             QCOMPARE(readFile(victim), QByteArray("keep\n"));
             QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.pem")), m_pem[0] + '\n');
             QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.der")), m_der[0]);
+        }
+        if (obstacle == QLatin1String("folder-link")) {
+            QCOMPARE(filesBelow(victimDir), QStringList{"Campus-CA.pem"});
+            QCOMPARE(readFile(victimDir + QStringLiteral("/Campus-CA.pem")), QByteArray("root's own\n"));
         }
         QCOMPARE(run.connection.getCaCert(), caCert.isEmpty() ? QString() : certificateDir() + '/' + caCert);
         QCOMPARE(run.connection.hasInstalledCaFingerprint(QStringLiteral("AA:01")), done);

@@ -29,7 +29,8 @@ QJsonObject toJson(const LocalHttpServer::Response &response)
                        {"body", QString::fromLatin1(response.body.toBase64())},
                        {"silent", response.silent},
                        {"trickle_ms", response.trickleMs},
-                       {"fill", double(response.fillBytes)}};
+                       {"fill", double(response.fillBytes)},
+                       {"framing", QString::fromLatin1(response.framing)}};
     if (!response.reason.isEmpty())
         object.insert("reason", QString::fromLatin1(response.reason));
     return object;
@@ -61,10 +62,11 @@ LocalHttpServer::Response LocalHttpServer::Response::trickle(int intervalMs, con
     return response;
 }
 
-LocalHttpServer::Response LocalHttpServer::Response::huge(qint64 bytes)
+LocalHttpServer::Response LocalHttpServer::Response::huge(qint64 bytes, const QByteArray &framing)
 {
     Response response = answer(200);
     response.fillBytes = bytes;
+    response.framing = framing;
     return response;
 }
 

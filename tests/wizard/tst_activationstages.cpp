@@ -16,6 +16,7 @@ private slots:
     void stateChanges_data()
     {
         QTest::addColumn<bool>("newer");
+        QTest::addColumn<bool>("dot1x");
         QTest::addColumn<int>("phase");
         QTest::addColumn<uint>("state");
         QTest::addColumn<uint>("reason");
@@ -27,56 +28,70 @@ private slots:
         const int address = ActivationStages::WaitingForAddress;
 
         // The older generation: need-auth, IP configuration, activated.
-        QTest::newRow("older: need-auth associates") << false << associating << Older::DeviceNeedAuth << 0u
+        QTest::newRow("older: need-auth associates") << false << true << associating << Older::DeviceNeedAuth << 0u
                                                      << Step::Associated;
-        QTest::newRow("older: ip-config from association") << false << associating << Older::DeviceIpConfig << 0u
-                                                           << Step::AddressStage;
+        QTest::newRow("older: ip-config from association")
+            << false << true << associating << Older::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("older: ip-config after authentication")
-            << false << authenticating << Older::DeviceIpConfig << 0u << Step::AddressStage;
-        QTest::newRow("older: activated") << false << address << Older::DeviceActivated << 0u << Step::Connected;
-        QTest::newRow("older: failed is only logged") << false << authenticating << 9u << 7u << Step::Stay;
+            << false << true << authenticating << Older::DeviceIpConfig << 0u << Step::AddressStage;
+        QTest::newRow("older: activated")
+            << false << true << address << Older::DeviceActivated << 0u << Step::Connected;
+        QTest::newRow("older: failed is only logged") << false << true << authenticating << 9u << 7u << Step::Stay;
 
         // The newer generation authenticates while configuring; only IP
         // configuration leaves that stage.
-        QTest::newRow("newer: prepare associates") << true << associating << Newer::DevicePrepare << 0u
+        QTest::newRow("newer: prepare associates") << true << true << associating << Newer::DevicePrepare << 0u
                                                    << Step::Associated;
-        QTest::newRow("newer: config associates") << true << associating << Newer::DeviceConfig << 0u
+        QTest::newRow("newer: config associates") << true << true << associating << Newer::DeviceConfig << 0u
                                                   << Step::Associated;
-        QTest::newRow("newer: config keeps authenticating") << true << authenticating << Newer::DeviceConfig << 0u
-                                                            << Step::Stay;
+        QTest::newRow("newer: config keeps authenticating")
+            << true << true << authenticating << Newer::DeviceConfig << 0u << Step::Stay;
         QTest::newRow("newer: need-auth while secrets load")
-            << true << authenticating << Newer::DeviceNeedAuth << Newer::ReasonNone << Step::Stay;
-        QTest::newRow("newer: ip-config from association") << true << associating << Newer::DeviceIpConfig << 0u
+            << true << true << authenticating << Newer::DeviceNeedAuth << Newer::ReasonNone << Step::Stay;
+        QTest::newRow("newer: ip-config from association") << true << true << associating << Newer::DeviceIpConfig << 0u
                                                            << Step::AddressStage;
         QTest::newRow("newer: ip-config after authentication")
-            << true << authenticating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
+            << true << true << authenticating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("newer: activated before IP configuration")
-            << true << authenticating << Newer::DeviceActivated << 0u << Step::Stay;
+            << true << true << authenticating << Newer::DeviceActivated << 0u << Step::Stay;
         QTest::newRow("newer: ip-config while waiting for the address")
-            << true << address << Newer::DeviceIpConfig << 0u << Step::Stay;
-        QTest::newRow("newer: activated") << true << address << Newer::DeviceActivated << 0u << Step::Connected;
+            << true << true << address << Newer::DeviceIpConfig << 0u << Step::Stay;
+        QTest::newRow("newer: activated") << true << true << address << Newer::DeviceActivated << 0u << Step::Connected;
 
         // Failed: the reason, or how far the attempt got, names the culprit.
-        QTest::newRow("newer: no secrets") << true << authenticating << Newer::DeviceFailed
+        QTest::newRow("newer: no secrets") << true << true << authenticating << Newer::DeviceFailed
                                            << Newer::ReasonNoSecrets << Step::AuthenticationFailed;
         QTest::newRow("newer: supplicant time-out after IP configuration")
-            << true << address << Newer::DeviceFailed << Newer::ReasonSupplicantTimeout
+            << true << true << address << Newer::DeviceFailed << Newer::ReasonSupplicantTimeout
             << Step::AuthenticationFailed;
-        QTest::newRow("newer: any reason before IP configuration")
-            << true << associating << Newer::DeviceFailed << 53u << Step::AuthenticationFailed;
-        QTest::newRow("newer: DHCP failed") << true << address << Newer::DeviceFailed << 5u << Step::AddressFailed;
-        QTest::newRow("newer: no stage yet") << true << int(ActivationStages::NoPhase) << Newer::DeviceFailed
+        // Before IP configuration only an 802.1X network's authentication
+        // blames the credentials for any reason.
+        QTest::newRow("newer: SSID not found while associating")
+            << true << true << associating << Newer::DeviceFailed << 53u << Step::AssociationFailed;
+        QTest::newRow("newer: carrier lost while associating")
+            << true << true << associating << Newer::DeviceFailed << 40u << Step::AssociationFailed;
+        QTest::newRow("newer: 802.1X, device gone while authenticating")
+            << true << true << authenticating << Newer::DeviceFailed << 36u << Step::AuthenticationFailed;
+        QTest::newRow("newer: open or PSK, SSID not found while authenticating")
+            << true << false << authenticating << Newer::DeviceFailed << 53u << Step::AssociationFailed;
+        QTest::newRow("newer: PSK refused while authenticating")
+            << true << false << authenticating << Newer::DeviceFailed << Newer::ReasonNoSecrets
+            << Step::AuthenticationFailed;
+        QTest::newRow("newer: DHCP failed")
+            << true << true << address << Newer::DeviceFailed << 5u << Step::AddressFailed;
+        QTest::newRow("newer: no stage yet") << true << true << int(ActivationStages::NoPhase) << Newer::DeviceFailed
                                              << Newer::ReasonNoSecrets << Step::Stay;
     }
 
     void stateChanges()
     {
         QFETCH(bool, newer);
+        QFETCH(bool, dot1x);
         QFETCH(int, phase);
         QFETCH(uint, state);
         QFETCH(uint, reason);
         QFETCH(Step, step);
-        QCOMPARE(ActivationStages(newer).next(phase, state, reason), step);
+        QCOMPARE(ActivationStages(newer, dot1x).next(phase, state, reason), step);
     }
 
     // A time-out that no timer can hold counts as none.

@@ -4,6 +4,7 @@
 // local web server answers the validation and takes the status upload. Every
 // other page is a stand-in.
 #include "RoadWindow.h"
+#include "ShownText.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/MessageBoxAnswerer.h"
@@ -12,6 +13,7 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,35 +338,45 @@ private slots:
         QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
     }
 
-    // NetworkManager refuses the credentials, or never gets past configuring
-    // the device: the authentication failure, with the credentials still
+    // NetworkManager fails the activation, or never gets past configuring the
+    // device: the authentication failure when the credentials are to blame (a
+    // secrets or supplicant reason, or any reason while an 802.1X network
+    // authenticates), else the association failure; the credentials still
     // changeable, the Authenticate step not ticked and no second activation.
-    // A failure after IP configuration began is the address stage's.
-    void refusedCredentials_data()
+    // A failure after IP configuration began is the address stage's unless it
+    // blames the credentials.
+    void failedActivation_data()
     {
         QTest::addColumn<QString>("interfaceType");
         QTest::addColumn<QList<uint>>("states"); // state, reason, state, reason, ...
         QTest::addColumn<QByteArray>("timeout"); // option "334"
-        QTest::addColumn<bool>("authentication"); // else the address stage's failure
+        QTest::addColumn<bool>("dot1x");
+        QTest::addColumn<QString>("failure"); // "authentication", "association" or "address"
 
         QTest::newRow("Wi-Fi: the supplicant gives up at once")
-            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 50, 0, 120, 7} << QByteArray("-3") << true;
-        QTest::newRow("wired: failed before IP configuration, any reason")
-            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0, 120, 1} << QByteArray() << true;
+            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 50, 0, 120, 7} << QByteArray("-3") << true << "authentication";
+        QTest::newRow("wired: failed while authenticating, any reason")
+            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0, 120, 1} << QByteArray() << true
+            << "authentication";
         QTest::newRow("wired: secrets refused after IP configuration began")
-            << "1" << QList<uint>{50, 0, 70, 0, 120, 7} << QByteArray() << true;
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 7} << QByteArray() << true << "authentication";
         QTest::newRow("wired: still configuring when the stage time-out fires")
-            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0} << QByteArray("2") << true;
+            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0} << QByteArray("2") << true << "authentication";
         QTest::newRow("wired: no address after IP configuration")
-            << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << false;
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << true << "address";
+        QTest::newRow("Wi-Fi 802.1X: SSID not found while associating")
+            << "2" << QList<uint>{120, 53} << QByteArray() << true << "association";
+        QTest::newRow("open Wi-Fi: device gone after association")
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 36} << QByteArray() << false << "association";
     }
 
-    void refusedCredentials()
+    void failedActivation()
     {
         QFETCH(QString, interfaceType);
         QFETCH(QList<uint>, states);
         QFETCH(QByteArray, timeout);
-        QFETCH(bool, authentication);
+        QFETCH(bool, dot1x);
+        QFETCH(QString, failure);
 
         Network network;
         network.options = "<option id=\"410\">${USER_NAME} was refused.</option>";
@@ -374,12 +386,13 @@ private slots:
         QVERIFY(window.start(configPath(), document(network), QString(), interfaceType));
         const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
         window.configuration()->m_ipRetryCount = 0;
+        window.configuration()->setUsesDot1x(dot1x);
         NmDouble::clearCalls(Service::Manager);
         window.goTo(6);
         for (int i = 0; i + 1 < states.size(); i += 2)
             NmDouble::setDeviceState(device, states[i], states[i + 1]);
 
-        if (!authentication) {
+        if (failure == QLatin1String("address")) {
             // One reconnect through a new page, as after the address time-out.
             QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
             QCOMPARE(window.configuration()->m_ipRetryCount, 1);
@@ -387,7 +400,10 @@ private slots:
         }
         QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000),
                  qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
-        QCOMPARE(window.form()->failure_label->text(), QStringLiteral("alice was refused."));
+        QCOMPARE(window.form()->failure_label->text(),
+                 failure == QLatin1String("association")
+                     ? QStringLiteral("Association failed.  Please click the 'Retry' button to try again.")
+                     : QStringLiteral("alice was refused."));
         QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
         QVERIFY(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage));
         QCOMPARE(window.form()->authenticate_icon->pixmap().toImage(),
@@ -402,28 +418,20 @@ private slots:
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
     }
 
-    // NetworkManager refuses the activation request: it is sent again a
-    // second apart, the connection looked up by uuid after every fifth
-    // refusal, while the window goes on answering. After 31 refusals the
-    // page waits for the stage as if the request had been accepted.
-    void refusedActivation_data()
-    {
-        QTest::addColumn<int>("refusals");
-        QTest::addColumn<int>("attempts");
-        QTest::newRow("10 refusals, then accepted") << 10 << 11;
-        QTest::newRow("refused for good") << 31 << 31;
-    }
-
+    // NetworkManager refuses the activation request twice: it is sent again
+    // after each pause (one second in the window) while the window goes on
+    // answering. The stage time-out ("334" at 1: a second and a half) runs
+    // from the accepted request, not from the first refused one.
+    // ActivationRequest's own test covers the count and the look-ups.
     void refusedActivation()
     {
-        QFETCH(int, refusals);
-        QFETCH(int, attempts);
-
+        Network network;
+        network.options = "<option id=\"334\">1</option>";
         RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
         addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
         NmDouble::clearCalls(Service::Manager);
-        for (int i = 0; i < refusals; ++i)
+        for (int i = 0; i < 2; ++i)
             NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
                                QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
                                QStringLiteral("refused"));
@@ -434,29 +442,25 @@ private slots:
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
 
-        // While the refusals go on, queued calls run.
-        for (int round = 0; round < 3; ++round) {
-            bool ran = false;
-            QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
-            QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
-            QVERIFY(activations() < attempts);
-            QTest::qWait(1000);
-        }
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 1; }, 1000));
+        bool ran = false;
+        QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+        QCOMPARE(activations(), 1);
 
-        QVERIFY(QTest::qWaitFor([&] { return activations() == attempts; }, attempts * 1000 + 5000));
-        QTest::qWait(1500);
-        QCOMPARE(activations(), attempts);
-        const QStringList lines = window.logger()->getLines();
-        const int failures = refusals;
-        const QString refused = QStringLiteral("Error : refused   Name : org.freedesktop.NetworkManager.UnknownConnection");
-        QCOMPARE(lines.filter(refused).size(), failures);
-        QCOMPARE(lines.filter(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network "
-                                             "to use."))
-                     .size(),
-                 failures / 5);
-        QCOMPARE(NmDouble::calls(Service::Manager, QStringLiteral("GetConnectionByUuid")).size(), failures / 5);
-        QCOMPARE(lines.filter(QStringLiteral("Request to start connection was a success.")).size(),
-                 refusals < attempts ? 1 : 0);
+        const auto accepted = [&] {
+            const QStringList lines = window.logger()->getLines();
+            return lines.filter(QStringLiteral("Request to start connection was a success.")).size();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 5000));
+        QElapsedTimer sinceAccepted;
+        sinceAccepted.start();
+        QCOMPARE(activations(), 3);
+        QCOMPARE(window.logger()->getLines().filter(QStringLiteral("Error : refused")).size(), 2);
+        QVERIFY(panel(window) != 11);
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY2(sinceAccepted.elapsed() >= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
+        QCOMPARE(activations(), 3);
         QCOMPARE(window.currentPageId(), 6);
     }
 
@@ -560,6 +564,48 @@ private slots:
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
+    }
+
+    // A user name shows as typed in the administrator's texts, the step tabs'
+    // captions and the failure panels alike: its tags, image and ampersand as
+    // characters, the administrator's own markup as markup.
+    void userNameShowsAsTyped_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::addColumn<int>("failurePanel");
+        QTest::newRow("authentication failed, option 410") << QByteArray("410") << 11;
+        QTest::newRow("validation failed, option 405") << QByteArray("405") << 12;
+    }
+
+    void userNameShowsAsTyped()
+    {
+        QFETCH(QByteArray, option);
+        QFETCH(int, failurePanel);
+        const QString typed = QStringLiteral("<b>bob</b> <img src=\"bob.png\"> R&D");
+
+        Network network;
+        network.options = "<option id=\"300\">&lt;b&gt;Welcome&lt;/b&gt; ${USER_NAME}</option>"
+                          "<option id=\"302\">Configure for ${USER_NAME}</option><option id=\""
+                          + option + "\">&lt;i&gt;Sorry&lt;/i&gt; ${USER_NAME} &amp;amp; co</option>";
+        if (failurePanel == 11)
+            network.options += "<option id=\"334\">1</option>";
+        else
+            network.body = "<validation_url>http://127.0.0.1:1/connected.html</validation_url>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("lo"));
+        window.configuration()->setUserName(typed);
+        window.goTo(6);
+        if (failurePanel == 12)
+            driveToAddress(device);
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == failurePanel; }, 10000),
+                 qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
+
+        const QLabel *failure =
+            failurePanel == 11 ? window.form()->failure_label : window.form()->connectivity_check_failed;
+        QCOMPARE(shownText(failure), "Sorry " + typed + " & co");
+        QCOMPARE(shownText(window.form()->welcome_label), "Welcome " + typed);
+        QCOMPARE(shownText(window.form()->configure_label), "Configure for " + typed);
     }
 
     // The older generation's "unmanaged" while the page follows the device:

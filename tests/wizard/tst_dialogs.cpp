@@ -149,7 +149,8 @@ private slots:
         QVERIFY(!config.logger.getLines().contains(QStringLiteral("Unable to launch browser!")));
     }
 
-    // Neither opener starts: one log line, the dialog stays as it was.
+    // Neither opener starts: one log line when that is known, the dialog
+    // stays as it was.
     void helpdeskWhenNoBrowserStarts()
     {
         ParsedConfig config(configWithItems(QByteArray()));
@@ -163,7 +164,7 @@ private slots:
         QLabel *url = child<QLabel>(&helpdesk, "contactUrl");
         QCOMPARE(url->text(), QStringLiteral("<a href=\".\">http://help.test/?a=1&amp;b=&lt;2&gt;</a>"));
         clickLink(url);
-        QCOMPARE(config.logger.getLines().last(), QStringLiteral("Unable to launch browser!"));
+        QTRY_COMPARE(config.logger.getLines().last(), QStringLiteral("Unable to launch browser!"));
         QVERIFY(helpdesk.isVisible());
     }
 

@@ -18,6 +18,7 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -81,12 +82,10 @@ class TestMainRoadRealNm : public QObject
 
     static QString log(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
 
-    // Waits for the page and panel. After any failed authentication (also
-    // NetworkManager's own first attempt of a new connection) the supplicant
-    // holds the port for its 802.1X held period (60 s); an attempt meanwhile
-    // stalls until NetworkManager gives up and the page shows the
-    // authentication failure. Retry is then what the user has.
-    static bool waitRetryingAuthentication(RoadWindow &window, int pageId, int panel, int ms)
+    // Waits for the page and panel (any panel for -1). The roads that call
+    // it have the right password: the failure panel ends the wait at once,
+    // and the test with it.
+    static bool waitWithoutFailure(RoadWindow &window, int pageId, int panel, int ms)
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
@@ -94,7 +93,7 @@ class TestMainRoadRealNm : public QObject
             if (window.currentPageId() == pageId && (panel < 0 || shown == panel))
                 return true;
             if (window.currentPageId() == 6 && shown == 11)
-                QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
+                return false;
             QTest::qWait(100);
         }
         return false;
@@ -173,6 +172,62 @@ private slots:
         QVERIFY2(statusUploads(1000) == 1, qPrintable(walked()));
     }
 
+    // The demo's sample configuration (scripts/demo-config), typed into as a
+    // demo user would: the account name without its realm, completed when
+    // the field is left, is the authenticator's user, and the road ends
+    // connected.
+    void demoTakesATypedName()
+    {
+        const QString account = env("BH_REALNM_EAP_USER");
+        const QString typed = account.section(QLatin1Char('@'), 0, 0);
+        QVERIFY2(account == typed + QStringLiteral("@example.edu"), qPrintable(account));
+        const int successes = hostapdEvents("CTRL-EVENT-EAP-SUCCESS");
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::MergedChannels);
+        writer.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(BH_DEMO_CONFIG),
+                      QStringLiteral(BH_TEST_FIXTURES_DIR "/configs/wired-peap/network_config.xml"),
+                      FixtureConfigs::besideProgram(), QStringLiteral(BH_SIGN_CONFIG)});
+        QVERIFY(writer.waitForFinished(30000));
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAll().constData());
+        // As the demo does: an address of its own outside the DHCP range for
+        // the enrollment server before the connection is made.
+        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("replace"),
+                                                 QStringLiteral("192.0.2.250/24"), QStringLiteral("dev"),
+                                                 env("BH_REALNM_IFACE")}),
+                 0);
+
+        const QString logFile = m_dir.filePath(QStringLiteral("demo-walk.log"));
+        MainWindow window(logFile);
+        WizardDriver driver(&window, m_dir.filePath(QStringLiteral("demo-walk")));
+        window.show();
+        window.setStartPage();
+        const auto walked = [&] {
+            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
+        };
+        QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
+        QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        // The window has the keyboard again after the boxes on the way (the
+        // root warning).
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *user = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetUsername"));
+        auto *password = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetPassword"));
+        QVERIFY(user && password);
+        const auto type = [](QLineEdit *field, const QString &text) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+        };
+        type(user, typed);
+        type(password, env("BH_REALNM_EAP_PASSWORD"));
+        QCOMPARE(user->text(), account);
+        QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
+        QVERIFY(hostapdEvents("CTRL-EVENT-EAP-SUCCESS") > successes);
+    }
+
     // A validation page without the pattern: the failure panel with the
     // configured text; no status upload, since the server did answer.
     void validationNotMatching()
@@ -180,7 +235,7 @@ private slots:
         const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1/other.html", env("BH_REALNM_EAP_PASSWORD")));
-        QVERIFY2(waitRetryingAuthentication(window, 6, 12, 100000), qPrintable(log(window)));
+        QVERIFY2(waitWithoutFailure(window, 6, 12, 40000), qPrintable(log(window)));
         QCOMPARE(window.form()->connectivity_check_failed->text(),
                  QStringLiteral("The campus network could not be reached."));
         QTest::qWait(500);
@@ -194,7 +249,7 @@ private slots:
         const int uploads = statusUploads(99100);
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1:81/connected.html", env("BH_REALNM_EAP_PASSWORD")));
-        QVERIFY2(waitRetryingAuthentication(window, 6, 12, 100000), qPrintable(log(window)));
+        QVERIFY2(waitWithoutFailure(window, 6, 12, 40000), qPrintable(log(window)));
         QVERIFY(QTest::qWaitFor([&] { return statusUploads(99100) > uploads; }, 10000));
         QTest::mouseClick(window.form()->skip_button, Qt::LeftButton);
         QCOMPARE(window.currentPageId(), 8);
@@ -243,9 +298,36 @@ private slots:
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
-        QVERIFY2(waitRetryingAuthentication(window, 8, -1, 100000), qPrintable(log(window)));
+        QVERIFY2(waitWithoutFailure(window, 8, -1, 40000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
         QVERIFY(!window.configuration()->getUpdateCredentialsOnly());
+    }
+
+    // The user sees the typo while the wrong password is being refused:
+    // Change Credentials three seconds into the wait, the right password, and
+    // the connection comes up without a further click, although the
+    // supplicant holds the network for a while after the refusal.
+    void correctedPasswordConnects()
+    {
+        RoadWindow window(logPath());
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password")));
+        const int failures = hostapdEvents("CTRL-EVENT-EAP-FAILURE");
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
+        QElapsedTimer waiting;
+        waiting.start();
+        QVERIFY(QTest::qWaitFor([&] { return hostapdEvents("CTRL-EVENT-EAP-FAILURE") > failures; }, 3000));
+        QTest::qWait(qMax<qint64>(0, 3000 - waiting.elapsed()));
+        QCOMPARE(window.form()->processStack->currentIndex(), 6);
+        QVERIFY(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page));
+        emit window.form()->change_creds->linkActivated(QString());
+        QCOMPARE(window.currentPageId(), 4);
+        window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
+        window.standIn()->finish(5);
+
+        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
+        QCOMPARE(window.form()->processStack->currentIndex(), 6);
+        QVERIFY2(waitWithoutFailure(window, 8, -1, 40000), qPrintable(log(window)));
+        QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
     }
 };
 

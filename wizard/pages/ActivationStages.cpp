@@ -11,8 +11,9 @@ constexpr int LongestTimeoutSeconds = std::numeric_limits<int>::max() / 1500;
 
 } // namespace
 
-ActivationStages::ActivationStages(bool newerGeneration)
+ActivationStages::ActivationStages(bool newerGeneration, bool usesDot1x)
     : m_newer(newerGeneration)
+    , m_dot1x(usesDot1x)
 {
 }
 
@@ -47,9 +48,9 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
     if (phase < Associating || phase > WaitingForAddress)
         return Step::Stay;
     if (state == DeviceFailed) {
-        if (NmDBus::Newer::isCredentialsReason(reason) || phase != WaitingForAddress)
+        if (isCredentialsReason(reason) || (phase == Authenticating && m_dot1x))
             return Step::AuthenticationFailed;
-        return Step::AddressFailed;
+        return phase == WaitingForAddress ? Step::AddressFailed : Step::AssociationFailed;
     }
     switch (phase) {
     case Associating:

@@ -8,7 +8,10 @@
 // authentication at 6 and configures its address at 7; on the newer one 802.1X
 // runs inside "config" (50), "need-auth" (60) is passed by every activation
 // while NetworkManager loads the stored secrets, and "failed" (120) says why
-// it failed.
+// it failed. A failure blames the credentials only when its reason names the
+// secrets or the supplicant, or when it comes while an 802.1X network
+// authenticates; any other reason before IP configuration (the network not
+// found, the carrier or the device gone) is an association failure.
 class ActivationStages
 {
 public:
@@ -20,11 +23,12 @@ public:
         Associated,           // associating → authenticating
         AddressStage,         // on to the wait for an address
         Connected,            // the device is up: look for the address
+        AssociationFailed,    // the network could not be joined
         AuthenticationFailed, // the credentials were refused
         AddressFailed,        // the attempt failed after authentication
     };
 
-    explicit ActivationStages(bool newerGeneration);
+    ActivationStages(bool newerGeneration, bool usesDot1x);
 
     Step next(int phase, uint state, uint reason) const;
 
@@ -38,4 +42,5 @@ private:
     Step nextOnNewer(int phase, uint state, uint reason) const;
 
     bool m_newer;
+    bool m_dot1x;
 };

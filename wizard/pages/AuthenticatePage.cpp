@@ -1,29 +1,26 @@
 #include "wizard/pages/AuthenticatePage.h"
 
 #include "core/Logger.h"
-#include "core/SystemUtils.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
-#include "networkmanager/NMManager.h"
-#include "networkmanager/NMManager09.h"
+#include "networkmanager/ActivationRequest.h"
 #include "networkmanager/DesiredNetworkLookup.h"
-#include "networkmanager/NMSettings09.h"
+#include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
 #include "server/Http.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/pages/AdminText.h"
 #include "wizard/pages/NetworkCompletion.h"
 #include "wizard/pages/StepTabs.h"
 #include "wizard/pages/ValidationVerdict.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCallWatcher>
-#include <QDBusReply>
 #include <QMessageBox>
 
 namespace {
@@ -34,11 +31,10 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
-// The newer generation's activation request: attempts one second apart, the
-// connection looked up again by uuid after every fifth failure.
-constexpr int MaxActivationFailures = 30;
-constexpr int RefindEvery = 5;
-constexpr int AttemptPauseMs = 1000;
+// The supplicant refuses an 802.1X network for 10 s after refused
+// credentials, which it learns within a few seconds of the activation: an
+// activation meanwhile would wait for NetworkManager's own time-out and fail.
+constexpr int CredentialsHoldMs = 13000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -52,17 +48,20 @@ const char CurrentFrameStyle[] =
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                    XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(PageId::Authentication, ui, logger, config, parser, networkManager)
-    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()))
+    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()), config->getUsesDot1x())
     , m_requestDeadlineMs(requestDeadlineMs)
 {
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
-    m_attemptPause.setSingleShot(true);
-    connect(&m_attemptPause, &QTimer::timeout, this, &AuthenticatePage::activationPauseOver);
+    m_activation = new ActivationRequest(m_logger, this);
+    // Queued: the report may end with the page's deletion, which must not
+    // happen inside the request's own D-Bus answer.
+    connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
+            Qt::QueuedConnection);
+    connect(m_activation, &ActivationRequest::finished, this, &AuthenticatePage::activationSettled);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
-    // Queued: what the answer leads to may end with the page's deletion, which
-    // must not happen inside the look-up's own D-Bus answer.
+    // Queued for the same reason.
     connect(m_desiredLookup, &DesiredNetworkLookup::answered, this, &AuthenticatePage::desiredNetworkAnswered,
             Qt::QueuedConnection);
 
@@ -94,7 +93,7 @@ AuthenticatePage::~AuthenticatePage()
     disconnect(m_ui->skip_button, nullptr, this, nullptr);
     disconnect(m_ui->validate_retry_button, nullptr, this, nullptr);
     cancelTimeout();
-    stopActivationAttempts();
+    m_activation->stop();
     if (m_networkManager) {
         m_networkManager->stopWatchingDevice();
         disconnect(m_networkManager, &NetworkManager::deviceStateChange, this, &AuthenticatePage::stateChanged);
@@ -106,10 +105,31 @@ AuthenticatePage::~AuthenticatePage()
 
 void AuthenticatePage::activate(bool)
 {
-    issueConnect();
     m_timeoutConfigured =
         ActivationStages::readTimeoutOption(m_parser->getOptionValue(QStringLiteral("334")), &m_timeoutSeconds);
+    issueConnect();
+    // The older generation's request is never answered.
+    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber()))
+        startStageTimeout();
+}
+
+// The stage time-outs run from NetworkManager's acceptance of the first
+// request (or its refusal of the last): no stage begins before it. A repeated
+// activation arms none.
+void AuthenticatePage::startStageTimeout()
+{
+    if (m_stageTimeoutStarted)
+        return;
+    m_stageTimeoutStarted = true;
     armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
+}
+
+void AuthenticatePage::activationSettled(bool accepted)
+{
+    if (accepted && m_config->getUsesDot1x())
+        m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
+    if (m_active)
+        startStageTimeout();
 }
 
 // Activation
@@ -126,8 +146,8 @@ void AuthenticatePage::issueConnect()
         return;
     }
 
-    // The stage does not wait for the request's answer: a request that keeps
-    // failing ends as if it had been accepted, and the stage time-out decides.
+    // The stage shows at once; a request that keeps being refused ends as if
+    // it had been accepted, and the stage time-out decides.
     if (m_config->getInterfaceType() == QLatin1String("1")) {
         m_phase = Authenticating;
         m_ui->authentication_status->setText(QStringLiteral("Attempting the 802.1X authentication..."));
@@ -148,83 +168,19 @@ bool AuthenticatePage::startNewerGenerationAttempts()
         m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return false;
     }
-    stopActivationAttempts();
-    m_activationFailures = 0;
-    sendActivationRequest();
+    // After a change of credentials the new ones are tried once the
+    // supplicant lets the network go; the waiting panel shows meanwhile.
+    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
+    m_config->m_credentialsHold = QDeadlineTimer(0);
+    if (holdMs > 0)
+        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
+                .arg(holdMs));
+    m_activation->start(m_config, static_cast<int>(qMax<qint64>(holdMs, 0)));
     return true;
 }
 
-// Both paths are read again for every attempt: a look-up by uuid may have
-// found the connection under a new path.
-void AuthenticatePage::sendActivationRequest()
-{
-    const QString connection = m_config->getNewConnectionPath();
-    const QString device = m_config->getDevicePath();
-    log(QStringLiteral("Issuing connect request..  Connect path : ") + connection);
-    log(QStringLiteral("Using device : ") + device);
-    NMManager09 manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
-    const QDBusPendingCall call = manager.asyncCall(QStringLiteral("ActivateConnection"),
-                                                    QVariant::fromValue(QDBusObjectPath(connection)),
-                                                    QVariant::fromValue(QDBusObjectPath(device)),
-                                                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
-    m_activationAnswer = new QDBusPendingCallWatcher(call, this);
-    connect(m_activationAnswer, &QDBusPendingCallWatcher::finished, this, &AuthenticatePage::activationAnswered);
-}
-
-void AuthenticatePage::activationAnswered(QDBusPendingCallWatcher *answer)
-{
-    answer->deleteLater();
-    m_activationAnswer = nullptr;
-    if (!answer->isError()) {
-        log(QStringLiteral("Request to start connection was a success."));
-        return;
-    }
-    log(QStringLiteral("Error : ") + answer->error().message() + QStringLiteral("   Name : ")
-        + answer->error().name());
-    SystemUtils().ensureNmApplet(m_logger);
-    m_attemptPause.start(AttemptPauseMs);
-}
-
-void AuthenticatePage::activationPauseOver()
-{
-    ++m_activationFailures;
-    if (m_activationFailures % RefindEvery == 0) {
-        log(QStringLiteral("nm-applet error while trying to connect.  Will scan for correct network to use."));
-        manualRefindConfig();
-    }
-    // The attempts stop once the page has given up on the activation.
-    if (m_activationFailures <= MaxActivationFailures && m_active)
-        sendActivationRequest();
-}
-
-void AuthenticatePage::stopActivationAttempts()
-{
-    m_attemptPause.stop();
-    delete m_activationAnswer;
-    m_activationAnswer = nullptr;
-}
-
-void AuthenticatePage::manualRefindConfig()
-{
-    if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
-        log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
-        return;
-    }
-    log(QStringLiteral("Looking for connection with UUID of : ") + m_config->getConnectionUuid());
-    NMSettings09 settings(NmDBus::NmService, NmDBus::SettingsPath09, QDBusConnection::systemBus());
-    const QDBusReply<QDBusObjectPath> reply =
-        settings.call(QStringLiteral("GetConnectionByUuid"), m_config->getConnectionUuid());
-    if (!reply.isValid()) {
-        log(QStringLiteral("Error finding new connection!  Error was : ") + reply.error().message()
-            + QStringLiteral("   Name : ") + reply.error().name());
-        return;
-    }
-    log(QStringLiteral("Result : ") + reply.value().path());
-    m_config->setNewConnectionPath(reply.value().path());
-}
-
 // The look-up asks NetworkManager several questions in a row; the page goes
-// on with the answer (afterDesiredNetworkTest) and the window stays drawn
+// on with the answer (desiredNetworkAnswered) and the window stays drawn
 // meanwhile.
 void AuthenticatePage::testDesiredNetwork(DesiredNetworkFollowUp followUp)
 {
@@ -280,7 +236,7 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
         m_deferredStates.append({newState, oldState, reason});
         return;
     }
-    if (newState == 1) {
+    if (newState == NmDBus::Older::DeviceUnmanaged) {
         QMessageBox::critical(mainWindow(), QStringLiteral("Interface Error"),
                               QStringLiteral("Network Manager indicated that the interface we are trying to "
                                              "configure is no longer available.  Please correct this and re-run "
@@ -309,6 +265,11 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::Connected:
         testDesiredNetwork(DesiredNetworkFollowUp::Connected);
         break;
+    case ActivationStages::Step::AssociationFailed:
+        log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
+        endAttempt();
+        associationFailed();
+        break;
     case ActivationStages::Step::AuthenticationFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
@@ -317,7 +278,7 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::AddressFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
-        addressTimedOut();
+        addressStageFailed();
         break;
     }
 }
@@ -338,6 +299,7 @@ void AuthenticatePage::moveToAddressStage()
 void AuthenticatePage::enterAddressStage()
 {
     m_phase = WaitingForAddress;
+    m_stageTimeoutStarted = true;
     cancelTimeout();
     armTimeout(m_timeoutConfigured ? m_timeoutSeconds * 1000 : DefaultAddressMs);
 }
@@ -384,7 +346,7 @@ void AuthenticatePage::checkIpState()
 void AuthenticatePage::endAttempt()
 {
     cancelTimeout();
-    stopActivationAttempts();
+    m_activation->stop();
     m_active = false;
 }
 
@@ -398,14 +360,13 @@ void AuthenticatePage::timerTimedOut()
 
     switch (m_phase) {
     case Associating:
-        log(QStringLiteral("Failed to associate."));
-        showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
+        associationFailed();
         break;
     case Authenticating:
         authenticationFailed();
         break;
     case WaitingForAddress:
-        addressTimedOut();
+        addressStageFailed();
         break;
     case NoPhase:
         break;
@@ -415,6 +376,12 @@ void AuthenticatePage::timerTimedOut()
                               QMessageBox::Ok);
         break;
     }
+}
+
+void AuthenticatePage::associationFailed()
+{
+    log(QStringLiteral("Failed to associate."));
+    showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
 }
 
 // The credentials may be refused after IP configuration began, when the
@@ -428,10 +395,22 @@ void AuthenticatePage::authenticationFailed()
                                                           "Password' to change your credentials.")));
 }
 
-// One reconnect per configuration pass, through a new page 6.
-void AuthenticatePage::addressTimedOut()
+// The address stage timed out, or NetworkManager failed it for a reason that
+// does not blame the credentials. The connection is looked up by uuid first:
+// the reconnect activates the path found.
+void AuthenticatePage::addressStageFailed()
 {
-    manualRefindConfig();
+    if (NmDBus::usesNewerGeneration(m_config->getReleaseNumber())) {
+        m_activation->lookUpByUuid(m_config);
+        return;
+    }
+    log(QStringLiteral("(Warning) Attempted to call manualRefindConfig() on older version of Ubuntu."));
+    reportMissingAddress();
+}
+
+// One reconnect per configuration pass, through a new page 6.
+void AuthenticatePage::reportMissingAddress()
+{
     NetworkManager networkManager(m_logger);
     if (networkManager.getIp4AddressString(m_config->getDevicePath()).isEmpty())
         log(QStringLiteral("Really didn't get an address."));
@@ -468,7 +447,8 @@ QString AuthenticatePage::expandedOption(const char *id, const QString &fallback
     const QString option = m_parser->getOptionValue(QString::fromLatin1(id));
     if (option.isEmpty())
         return fallback;
-    return MapVariables(m_config, m_parser, m_logger).map(option);
+    MapVariables variables(m_config, m_parser, m_logger);
+    return AdminText::forLabel(variables, option);
 }
 
 void AuthenticatePage::resetStepFrames()
@@ -494,8 +474,10 @@ void AuthenticatePage::showValidateStep()
     m_validateStepShown = true;
     m_ui->processStack->setCurrentIndex(Panel::Validate);
     const QString text = m_parser->getOptionValue(QStringLiteral("317"));
-    if (!text.isEmpty())
-        m_ui->connectivity_status_label->setText(MapVariables(m_config, m_parser, m_logger).map(text));
+    if (!text.isEmpty()) {
+        MapVariables variables(m_config, m_parser, m_logger);
+        m_ui->connectivity_status_label->setText(AdminText::forLabel(variables, text));
+    }
 }
 
 void AuthenticatePage::retryClicked()
@@ -508,6 +490,7 @@ void AuthenticatePage::changeCredentialsClicked()
 {
     log(QStringLiteral("User clicked 'Change Credentials' link on authenticate widget."));
     m_config->setUpdateCredentialsOnly(true);
+    m_config->m_credentialsHold = m_credentialsHold;
     finish(PageId::Credentials);
 }
 
@@ -517,6 +500,7 @@ void AuthenticatePage::addressObtained()
 {
     m_active = false;
     cancelTimeout();
+    m_activation->stop();
     const QString script = chosenProfile().getPostTransitionScript();
     if (script.isEmpty()) {
         afterScript();
@@ -587,7 +571,7 @@ void AuthenticatePage::showValidationFailed()
     const QString option = m_parser->getOptionValue(QStringLiteral("405"));
     MapVariables variables(m_config, m_parser, m_logger);
     m_ui->connectivity_check_failed->setText(
-        variables.map(option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
+        AdminText::forLabel(variables, option.isEmpty() ? m_ui->connectivity_check_failed->text() : option));
     m_ui->processStack->setCurrentIndex(Panel::ValidationFailed);
 }
 

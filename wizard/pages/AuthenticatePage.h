@@ -3,13 +3,14 @@
 #include "wizard/pages/ActivationStages.h"
 #include "wizard/pages/PageBase.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTimer>
 
+class ActivationRequest;
 class DesiredNetworkLookup;
 class Http;
-class QDBusPendingCallWatcher;
 class RemoteUpload;
 
 // Page 6: activates the connection the configuration page wrote and follows
@@ -24,8 +25,8 @@ class RemoteUpload;
 // NetworkManager generation; whether the validation passed is
 // ValidationVerdict's. Nothing here waits for NetworkManager longer
 // than one D-Bus round trip: the newer generation's activation request and
-// its retries, and the test that the live connection is the wanted one, run
-// from the event loop.
+// its retries (ActivationRequest), and the test that the live connection is
+// the wanted one (DesiredNetworkLookup), run from the event loop.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT
@@ -46,9 +47,9 @@ private slots:
     void retryValidationClicked();
     void skipValidationClicked();
     void checkIpState();
-    void activationAnswered(QDBusPendingCallWatcher *answer);
-    void activationPauseOver();
     void desiredNetworkAnswered(bool desired);
+    void reportMissingAddress();
+    void activationSettled(bool accepted);
 
 private:
     using Phase = ActivationStages::Phase;
@@ -59,9 +60,7 @@ private:
 
     void issueConnect();
     bool startNewerGenerationAttempts();
-    void sendActivationRequest();
-    void stopActivationAttempts();
-    void manualRefindConfig();
+    void startStageTimeout();
     // Where the page goes once the live connection proved the wanted one.
     enum class DesiredNetworkFollowUp { Connected, AddressStage };
     void testDesiredNetwork(DesiredNetworkFollowUp followUp);
@@ -71,8 +70,9 @@ private:
     void armTimeout(int milliseconds);
     void cancelTimeout();
     void endAttempt();
+    void associationFailed();
     void authenticationFailed();
-    void addressTimedOut();
+    void addressStageFailed();
     void showFailurePanel(const QString &text);
     bool offersCredentialChange() const;
     void resetStepFrames();
@@ -93,11 +93,7 @@ private:
     bool m_active = false;
     bool m_validateStepShown = false;
     ActivationStages m_stages;
-    // The newer generation's activation attempts: a refused request is sent
-    // again after a pause, up to a fixed number of times.
-    QTimer m_attemptPause;
-    int m_activationFailures = 0;
-    QDBusPendingCallWatcher *m_activationAnswer = nullptr;
+    ActivationRequest *m_activation = nullptr;
     DesiredNetworkLookup *m_desiredLookup = nullptr;
     DesiredNetworkFollowUp m_desiredFollowUp = DesiredNetworkFollowUp::Connected;
     // Device state changes that came while the test was pending.
@@ -112,6 +108,10 @@ private:
     QTimer m_timeoutTimer;
     bool m_timeoutPending = false;
     bool m_timeoutConfigured = false;
+    bool m_stageTimeoutStarted = false;
+    // Until when the supplicant may hold the network should the credentials
+    // of the last accepted activation have been refused.
+    QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
     int m_timeoutSeconds = 0;
     // One address poll at a time.
     bool m_pollArmed = false;

@@ -6,6 +6,7 @@
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/pages/AdminText.h"
 #include "wizard/pages/CredsCheck.h"
 #include "wizard/pages/PresetCredentials.h"
 
@@ -72,7 +73,7 @@ void CredsPage::showNetworkTexts(const NetworkItem &item)
     };
     for (const auto &text : texts) {
         if (!text.text.isEmpty())
-            text.label->setText(variables.map(text.text));
+            text.label->setText(AdminText::forLabel(variables, text.text));
     }
 
     const bool hasLink = !item.getPreCredentialLinkName().isEmpty() && !item.getPreCredentialLinkUrl().isEmpty();

@@ -151,14 +151,8 @@ void DoConfigPage::downloadDone()
 
 void DoConfigPage::logRegistrationError()
 {
-    const int error = m_registrationRequest->getNetworkError();
-    if (error == 0 || error == 7)
-        return;
-    log(QStringLiteral("With an error."));
-    log(QStringLiteral("Internal error : ") + Http::networkErrorText(error) + QStringLiteral(" (")
-        + QString::number(error) + QStringLiteral(")"));
-    log(QStringLiteral("Result String : ") + m_registrationRequest->getReasonPhrase());
-    log(QStringLiteral("Error String : ") + m_registrationRequest->getErrorString());
+    if (m_registrationRequest->hasNetworkError())
+        m_registrationRequest->logNetworkError(Http::networkErrorText(m_registrationRequest->getNetworkError()));
 }
 
 void DoConfigPage::registrationFailed()

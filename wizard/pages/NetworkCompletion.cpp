@@ -1,7 +1,7 @@
 #include "wizard/pages/NetworkCompletion.h"
 
 #include "core/Logger.h"
-#include "core/SystemUtils.h"
+#include "core/UrlOpener.h"
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/RoutingRule.h"
@@ -50,8 +50,7 @@ void openEndpoint(Logger *logger, const NetworkItem &item)
         logger->log(QStringLiteral("No URL defined.  Skipping browser start."));
         return;
     }
-    if (!SystemUtils().openUrl(logger, url))
-        logger->log(QStringLiteral("Unable to launch the browser!"));
+    UrlOpener::open(logger, url, QStringLiteral("Unable to launch the browser!"));
 }
 
 int nextPage(int behaviour, XMLConfigParser *parser, Configuration *configuration, Logger *logger)

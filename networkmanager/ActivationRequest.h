@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class Configuration;
+class Logger;
+class QDBusPendingCallWatcher;
+
+// Asks the newer NetworkManager generation to activate the session's new
+// connection on its device, without blocking. A refused request is sent
+// again after a pause, 31 requests at most; after every fifth refusal the
+// connection is first looked up again by its uuid, since it may have been
+// saved again under another path. Both paths are read from the session for
+// every request. finished() says whether NetworkManager accepted a request
+// or refused the last one. Stopping, deleting or starting again drops every
+// answer and pause still due.
+class ActivationRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    ActivationRequest(Logger *logger, QObject *parent);
+    ~ActivationRequest() override;
+
+    // Tests shorten the pause after a refusal (one second).
+    void setPauseMs(int milliseconds);
+
+    // configuration must outlive the requests. The first request goes out
+    // after delayMs.
+    void start(Configuration *configuration, int delayMs = 0);
+    void stop();
+    // The look-up by uuid alone: the path found replaces the session's;
+    // lookedUp() follows whatever NetworkManager answered.
+    void lookUpByUuid(Configuration *configuration);
+
+signals:
+    void finished(bool accepted);
+    void lookedUp();
+
+private:
+    void send();
+    void answered(QDBusPendingCallWatcher *answer);
+    void pauseOver();
+    void lookUp(std::function<void()> then);
+    void lookUpAnswered(QDBusPendingCallWatcher *answer, const std::function<void()> &then);
+    void dropPending();
+
+    Logger *m_logger;
+    Configuration *m_configuration = nullptr;
+    QTimer m_pause;
+    QTimer m_delay;
+    int m_refusals = 0;
+    // The one question out at a time: an activation request or a look-up.
+    QDBusPendingCallWatcher *m_pending = nullptr;
+};

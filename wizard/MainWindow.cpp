@@ -11,6 +11,7 @@
 #include "server/CreateTroubleTicket.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/Panels.h"
 #include "wizard/PleaseWait.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/AdapterSelectPage.h"
@@ -315,14 +316,9 @@ void MainWindow::showPage(const PageRow &row, PageBase *page)
     page->activate(!m_backList.isEmpty());
 }
 
-// The ids of three panels that pages select themselves are named as such:
-// someone asked to switch to a panel rather than to a page.
 void MainWindow::refuseSwitch(int pageId)
 {
-    const char *panel = pageId == Panel::Validate        ? "validate"
-                        : pageId == Panel::FixConfig     ? "tofix"
-                        : pageId == Panel::AttemptFailed ? "attempt failed"
-                                                         : nullptr;
+    const char *panel = Panel::refusedPanelName(pageId);
     if (panel) {
         QMessageBox::critical(this, QStringLiteral("Programming Error"),
                               QStringLiteral("The program attempted to make a global switch to the '%1' page.  "

@@ -37,8 +37,10 @@ class MainWindow;
 // The wizard's shell and only switchboard. It owns the shared engines and the
 // designer form, shows one page object at a time (a new one for every visit),
 // and when a page is done does the bookkeeping between two pages (back list,
-// hand-over text, log-upload entry) and switches. Pages talk back only through
-// their done() and back() signals.
+// hand-over text, log-upload entry) and switches. Pages talk back through
+// their done() and back() signals; besides, a page may set the run's exit
+// status, end the run or wait for the start-up question (through PageBase,
+// which asks the statics below).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -85,7 +87,8 @@ public:
     static void afterStartQuestion(QWidget *window, QObject *context, std::function<void()> then);
 
     // The exit status of a run that closed the window after a failure (0
-    // when nothing failed); a page of the window sets it before closing.
+    // when nothing failed); a page of the window sets it before closing,
+    // through PageBase::setExitStatus.
     int exitStatus() const { return m_exitStatus; }
     static void setExitStatus(QWidget *window, int status);
 

@@ -75,6 +75,8 @@ public:
 signals:
     void errorSignal(const QString &header, const QString &errorTxt);
     void showCheckingSignal();
+    // Never emitted: the worker reports by errorSignal and its end alone.
+    // The configuration page still listens, so the signal stays declared.
     void changePage(int destPage, const QString &errText);
 
 protected:

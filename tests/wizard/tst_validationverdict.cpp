@@ -45,11 +45,11 @@ private slots:
         QTest::newRow("200, empty answer") << 200 << QString() << "Campus" << Outcome::NoMatch;
         QTest::newRow("200, unclosed bracket") << 200 << page << "Camp[" << Outcome::InvalidPattern;
         // The status decides before the pattern is looked at.
-        QTest::newRow("204 with the pattern in the answer") << 204 << page << "Campus" << Outcome::NotAnswered;
-        QTest::newRow("302") << 302 << page << QString() << Outcome::NotAnswered;
-        QTest::newRow("500, invalid pattern") << 500 << page << "Camp[" << Outcome::NotAnswered;
-        QTest::newRow("no answer") << -1 << QString() << QString() << Outcome::NotAnswered;
-        QTest::newRow("status 0") << 0 << QString() << QString() << Outcome::NotAnswered;
+        QTest::newRow("204 with the pattern in the answer") << 204 << page << "Campus" << Outcome::StatusNotOk;
+        QTest::newRow("302") << 302 << page << QString() << Outcome::StatusNotOk;
+        QTest::newRow("500, invalid pattern") << 500 << page << "Camp[" << Outcome::StatusNotOk;
+        QTest::newRow("no answer") << -1 << QString() << QString() << Outcome::StatusNotOk;
+        QTest::newRow("status 0") << 0 << QString() << QString() << Outcome::StatusNotOk;
     }
 
     void outcomes()

@@ -548,7 +548,7 @@ void AuthenticatePage::pageDone()
             log(QStringLiteral("Regex is valid.  Starting browser."));
         complete();
         return;
-    case ValidationVerdict::Outcome::NotAnswered:
+    case ValidationVerdict::Outcome::StatusNotOk:
         log(QStringLiteral("Didn't get a 200 status back from the web server!"));
         if (item.getEnableRemoteUpload() & NetworkItem::UploadStatusMessages) {
             log(QStringLiteral("Uploading session state as authenticated!"));

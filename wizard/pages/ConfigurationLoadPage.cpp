@@ -4,7 +4,6 @@
 #include "core/config/ThreadLoadConfig.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
-#include "wizard/MainWindow.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/PresetCredentials.h"
 
@@ -36,7 +35,7 @@ void ConfigurationLoadPage::activate(bool)
 void ConfigurationLoadPage::threadParseDone()
 {
     log(QStringLiteral("Config parser terminated."));
-    MainWindow::afterStartQuestion(mainWindow(), this, [this] {
+    afterStartQuestion([this] {
         m_nextPage = nextPageForResult();
         emit done();
     });
@@ -66,7 +65,7 @@ int ConfigurationLoadPage::nextPageForResult()
         log(QStringLiteral("Failed to parse configuration."));
         if (error == ThreadLoadConfig::UnreadableFile) {
             QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"), parseFailureText());
-            MainWindow::setExitStatus(mainWindow(), ExitStatus::UnusableConfiguration);
+            setExitStatus(ExitStatus::UnusableConfiguration);
             return PageId::CloseWizard;
         }
         return error == ThreadLoadConfig::NoApplicableNetwork ? PageId::BadConfiguration : PageId::CloseWizard;

@@ -5,7 +5,6 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NetworkManager.h"
 #include "wizard/MainWindowForm.h"
-#include "wizard/MainWindow.h"
 
 ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                              NetworkManager *networkManager)
@@ -15,7 +14,7 @@ ConnectedPage::ConnectedPage(Ui::MainWindow *ui, Logger *logger, Configuration *
     log(QStringLiteral("Completion behavior = ") + QString::number(completion));
     // The status upload the main window has just started may finish first.
     if (completion == ExitOnArrival)
-        MainWindow::endRun(mainWindow(), 0);
+        endRun(0);
 
     // No list of modifications and no revert are offered.
     m_ui->revert_label->hide();

@@ -9,13 +9,14 @@
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/NmDBus.h"
 #include "networkmanager/OrgFreedesktopNetworkManagerSettingsInterface.h"
+#include "networkmanager/SsidScan.h"
 #include "networkmanager/settings/CheckSettings.h"
 #include "server/Http.h"
 #include "wizard/MainWindowForm.h"
+#include "wizard/Panels.h"
 #include "wizard/ProcessExit.h"
 #include "wizard/pages/NetworkCompletion.h"
 #include "wizard/pages/RegistrationVerdict.h"
-#include "wizard/pages/SsidScan.h"
 
 #include <QDBusConnection>
 #include <QMessageBox>

@@ -4,6 +4,7 @@
 #include "core/config/Configuration.h"
 #include "core/config/XMLConfigParser.h"
 #include "networkmanager/settings/ThreadRunScript.h"
+#include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/WorkerRegister.h"
 
@@ -42,6 +43,21 @@ void PageBase::log(const QString &text) const
 QWidget *PageBase::mainWindow() const
 {
     return m_ui ? m_ui->centralWidget->window() : nullptr;
+}
+
+void PageBase::afterStartQuestion(std::function<void()> then)
+{
+    MainWindow::afterStartQuestion(mainWindow(), this, std::move(then));
+}
+
+void PageBase::setExitStatus(int status) const
+{
+    MainWindow::setExitStatus(mainWindow(), status);
+}
+
+void PageBase::endRun(int status) const
+{
+    MainWindow::endRun(mainWindow(), status);
 }
 
 NetworkItem PageBase::chosenNetwork() const

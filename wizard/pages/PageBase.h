@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/WizardPages.h"
+#include "wizard/Panels.h"
 
 #include <QString>
 #include <QThread>
@@ -25,7 +26,9 @@ class MainWindow;
 // widget that is never shown, driving the widgets of the main window's form.
 // The main window makes a new page for every visit, calls activate(), and
 // deletes it after done() or back(). A page never switches pages or deletes
-// itself: it sets m_nextPage and emits done(), or emits back().
+// itself: it sets m_nextPage and emits done(), or emits back(). Besides, a
+// page may wait for the start-up question, set the run's exit status or end
+// the run, through the members below that ask the main window.
 class PageBase : public QWidget
 {
     Q_OBJECT
@@ -58,6 +61,15 @@ protected:
     void log(const QString &text) const;
     // The main window the form belongs to: the parent of the page's message boxes.
     QWidget *mainWindow() const;
+    // Runs `then` once the main window's start-up question is answered Yes
+    // (see MainWindow::afterStartQuestion); at once outside a main window.
+    void afterStartQuestion(std::function<void()> then);
+    // The exit status of the run once the window closes after a failure;
+    // ignored for a page outside a main window.
+    void setExitStatus(int status) const;
+    // Ends the process with the status, after the main window's status upload
+    // under way has had its chance to finish.
+    [[noreturn]] void endRun(int status) const;
     // The network item and profile the session has chosen.
     NetworkItem chosenNetwork() const;
     ConfigProfile chosenProfile() const;

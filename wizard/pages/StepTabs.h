@@ -1,14 +1,15 @@
 #pragma once
 
-#include "core/config/WizardPages.h"
-
 class QString;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The step tabs on the window's left, painted one way by both who paint them:
+// The step tabs on the window's left, top to bottom; each page has one.
+enum class StepTab { Welcome, Configure, Authenticate, ValidateConnectivity, Connected };
+
+// The step tabs, painted one way by both who paint them:
 // the main window for each page it shows, in the colour scheme's styles, and
 // the authentication page while it validates, in fixed styles of its own.
 namespace StepTabs {

@@ -10,7 +10,7 @@ bool ValidationVerdict::isConfigured(const QString &validationUrl)
 ValidationVerdict::Outcome ValidationVerdict::judge(int status, const QString &answer, const QString &pattern)
 {
     if (status != 200)
-        return Outcome::NotAnswered;
+        return Outcome::StatusNotOk;
     if (pattern.isEmpty())
         return Outcome::Passed;
     const QRegularExpression expression(pattern);

@@ -5,14 +5,14 @@
 // Whether the answer to the validation request shows that the connection
 // reaches what the network expects: the server must answer 200, and when the
 // network names a pattern, the answer must contain a match for it. The
-// authentication page logs and shows the outcome; only NotAnswered reports
+// authentication page logs and shows the outcome; only StatusNotOk reports
 // to the enrollment server.
 class ValidationVerdict
 {
 public:
     enum class Outcome {
         Passed,
-        NotAnswered,    // any status but 200, also no answer at all
+        StatusNotOk,    // any status but 200 (a 404, a 500, a redirect), also no answer at all
         InvalidPattern, // the pattern does not compile
         NoMatch,        // the answer does not contain the pattern
     };

@@ -2,7 +2,7 @@
 // device path that cannot be asked. The scan on the bus is walked by the
 // configuration page's tests on the NetworkManager double.
 #include "core/Logger.h"
-#include "wizard/pages/SsidScan.h"
+#include "networkmanager/SsidScan.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "wizard/pages/SsidScan.h"
+#include "networkmanager/SsidScan.h"
 
 #include "core/Logger.h"
 #include "networkmanager/NMAccessPoint.h"

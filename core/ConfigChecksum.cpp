@@ -37,6 +37,8 @@ QByteArray computeContentDigest(QByteArrayView content)
 {
     // " & " counts as " &amp; ", taken left to right without overlap.
     KeyedDigestBuilder digest;
+    if (content.isEmpty())
+        return digest.result();
     const char *from = content.data();
     const char *const end = from + content.size();
     while (const void *found = memmem(from, size_t(end - from), " & ", 3)) {

@@ -43,7 +43,8 @@ const char *const WizardChild = "--wizard-child";
 class ChildControl : public QObject
 {
 public:
-    explicit ChildControl(MainWindow &window) : m_window(window), m_input(STDIN_FILENO, QSocketNotifier::Read)
+    explicit ChildControl(MainWindow &window)
+        : QObject(&window), m_window(window), m_input(STDIN_FILENO, QSocketNotifier::Read)
     {
         qApp->installEventFilter(this);
         connect(&m_input, &QSocketNotifier::activated, this, &ChildControl::readCommands);
@@ -189,6 +190,8 @@ class TestProcessLife : public QObject
             environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
             environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
             process.setProcessEnvironment(environment);
+            // A sanitizer's report in the child shows in the test's output.
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process.start(QCoreApplication::applicationFilePath(),
                           {QString::fromLatin1(WizardChild), dir.path(),
                            root ? QStringLiteral("root") : QStringLiteral("user")});

@@ -1,5 +1,6 @@
 #include "bench/ConfigLoadFigure.h"
 
+#include "bench/BenchFiles.h"
 #include "bench/ChildRun.h"
 #include "core/ConfigChecksum.h"
 #include "core/Logger.h"
@@ -65,12 +66,6 @@ void writeProfile(QTextStream &out, int network, int profile, int settings)
     out << "          </sections>\n"
         << "          <options><option id=\"300\">Welcome to network " << network << "</option></options>\n"
         << "        </profile>\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

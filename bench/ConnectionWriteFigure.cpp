@@ -1,5 +1,6 @@
 #include "bench/ConnectionWriteFigure.h"
 
+#include "bench/BenchFiles.h"
 #include "bench/ChildRun.h"
 #include "core/Logger.h"
 #include "core/config/ConfigProfile.h"
@@ -32,18 +33,6 @@ constexpr double CallsPerSettingGoal = 3.0;
 const char *const Fixture = BH_SOURCE_DIR "/tests/fixtures/configs/wired-peap/network_config.xml";
 const char *const User = "bench-user";
 const char *const Password = "bench-password";
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // One run of the worker over the fixture's wired PEAP profile on the device;
 // seconds, or -1 when it did not write the connection.

@@ -1,5 +1,6 @@
 #include "bench/PageLoadFigure.h"
 
+#include "bench/BenchFiles.h"
 #include "bench/ChildRun.h"
 #include "bench/ConfigLoadFigure.h"
 #include "core/HardwareConfig.h"
@@ -27,18 +28,6 @@ constexpr int Runs = 7;
 // What the load may add to the command it cannot do without.
 constexpr double AllowanceMs = 15;
 const char *const Fixture = BH_SOURCE_DIR "/tests/fixtures/configs/wired-peap/network_config.xml";
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 struct Best
 {

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "server/Callback.h"
+#include "server/ReadAheadLimit.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>
@@ -216,7 +217,7 @@ void Http::send(QNetworkRequest &request, Method method, const QByteArray &body)
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
         m_reply = m_manager->post(request, body);
     }
-    m_reply->setReadBufferSize(ReadBufferBytes);
+    limitReadAhead(m_reply, ReadBufferBytes);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Http::checkAnswerSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &Http::takeAnswer);
     m_deadline.start(m_deadlineMs);

@@ -3,6 +3,7 @@
 #include "core/HardwareConfig.h"
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
+#include "server/ReadAheadLimit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -135,7 +136,7 @@ void RemoteUpload::post(const QString &url, const QString &message)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     m_answerBytes = 0;
     m_reply = m_http->post(request, QByteArrayLiteral("xmlData=") + encoded(message).toLatin1());
-    m_reply->setReadBufferSize(ReadBufferBytes);
+    limitReadAhead(m_reply, ReadBufferBytes);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &RemoteUpload::checkAnswerSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &RemoteUpload::dropAnswer);
     m_deadline.start(m_deadlineMs);

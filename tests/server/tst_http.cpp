@@ -352,7 +352,8 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("framing");
         for (const char *call : {"get", "postAndWait"})
-            QTest::addRow("%s, ended by closing", call) << call << QByteArray("close");
+            for (const char *framing : {"close", "chunked"})
+                QTest::addRow("%s, %s", call, framing) << call << QByteArray(framing);
     }
 
     void answerWithoutLengthBoundedInMemory()

@@ -292,6 +292,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("framing");
         QTest::newRow("ended by closing") << QByteArray("close");
+        QTest::newRow("chunked") << QByteArray("chunked");
     }
 
     void answerWithoutLengthBoundedInMemory()

@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
 namespace {
 
 // os-release quotes its values the shell way (VERSION_ID="12"); one pair of
@@ -11,6 +17,31 @@ QByteArray unquoted(const QByteArray &value)
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
+}
+
+// The whole file, or nothing when it cannot be opened or read. Plain calls:
+// every condition of every profile reads the file afresh, and a large
+// configuration has thousands of them.
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got > 0) {
+            bytes.append(block, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        ::close(fd);
+        if (got < 0)
+            return std::nullopt;
+        return bytes;
+    }
 }
 
 } // namespace
@@ -46,11 +77,11 @@ bool OsReleaseInfo::readOsRelease()
 
 bool OsReleaseInfo::readFile(const QString &path, const Keys &keys, bool unquote)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = readWhole(path);
+    if (!text)
         return false;
 
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = text->split('\n');
     for (const QByteArray &line : lines) {
         QByteArray key, value;
         if (!splitKeyValue(line, key, value))

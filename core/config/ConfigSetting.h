@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 // One "setting" element: a thing the settings worker checks and fixes. The id
@@ -20,26 +22,26 @@ public:
 
     QString getIncorrectText() const { return m_incorrectText; }
     void setIncorrectText(const QString &value) { m_incorrectText = value; }
-    QString getWhenRepairedText() const { return m_whenRepairedText; }
-    void setWhenRepairedText(const QString &value) { m_whenRepairedText = value; }
+    QString getWhenRepairedText() const { return rare(&Rare::whenRepairedText); }
+    void setWhenRepairedText(const QString &value) { setRare(&Rare::whenRepairedText, value); }
     QString getRequiredValue() const { return m_requiredValue; }
     void setRequiredValue(const QString &value) { m_requiredValue = value; }
     QString getAdditionalValue() const { return m_additionalValue; }
     void setAdditionalValue(const QString &value) { m_additionalValue = value; }
-    QString getUnenforcedValue() const { return m_unenforcedValue; }
-    void setUnenforcedValue(const QString &value) { m_unenforcedValue = value; }
-    QString getHelpLink() const { return m_helpLink; }
-    void setHelpLink(const QString &value) { m_helpLink = value; }
-    QString getInstallText() const { return m_installText; }
-    void setInstallText(const QString &value) { m_installText = value; }
-    QString getUninstallText() const { return m_uninstallText; }
-    void setUninstallText(const QString &value) { m_uninstallText = value; }
-    QString getUninstallRegistryTitle() const { return m_uninstallRegistryTitle; }
-    void setUninstallRegistryTitle(const QString &value) { m_uninstallRegistryTitle = value; }
-    QString getInstallCabName() const { return m_installCabName; }
-    void setInstallCabName(const QString &value) { m_installCabName = value; }
-    QString getInstallArguments() const { return m_installArguments; }
-    void setInstallArguments(const QString &value) { m_installArguments = value; }
+    QString getUnenforcedValue() const { return rare(&Rare::unenforcedValue); }
+    void setUnenforcedValue(const QString &value) { setRare(&Rare::unenforcedValue, value); }
+    QString getHelpLink() const { return rare(&Rare::helpLink); }
+    void setHelpLink(const QString &value) { setRare(&Rare::helpLink, value); }
+    QString getInstallText() const { return rare(&Rare::installText); }
+    void setInstallText(const QString &value) { setRare(&Rare::installText, value); }
+    QString getUninstallText() const { return rare(&Rare::uninstallText); }
+    void setUninstallText(const QString &value) { setRare(&Rare::uninstallText, value); }
+    QString getUninstallRegistryTitle() const { return rare(&Rare::uninstallRegistryTitle); }
+    void setUninstallRegistryTitle(const QString &value) { setRare(&Rare::uninstallRegistryTitle, value); }
+    QString getInstallCabName() const { return rare(&Rare::installCabName); }
+    void setInstallCabName(const QString &value) { setRare(&Rare::installCabName, value); }
+    QString getInstallArguments() const { return rare(&Rare::installArguments); }
+    void setInstallArguments(const QString &value) { setRare(&Rare::installArguments, value); }
 
 private:
     // The reader fills the section number and the two "av_" attributes directly:
@@ -47,24 +49,35 @@ private:
     friend class SaxParser;
     friend class ConfigSection;
 
+    // What few settings carry, in one block that copies share and that exists
+    // only once one of its texts is set. A configuration may hold tens of
+    // thousands of settings, nearly all with an id and two or three values,
+    // and their size is most of what a large configuration costs to load.
+    struct Rare : QSharedData
+    {
+        QString avOperator;
+        QString avDatatype;
+        QString whenRepairedText;
+        QString unenforcedValue;
+        QString helpLink;
+        QString installText;
+        QString uninstallText;
+        QString uninstallRegistryTitle;
+        QString installCabName;
+        QString installArguments;
+    };
+    QString rare(QString Rare::*text) const { return m_rare ? m_rare.constData()->*text : QString(); }
+    void setRare(QString Rare::*text, const QString &value);
+
     QString m_id;
     int m_sectionId = 0;
     bool m_enforceAdditionalValue = false;
     bool m_isRequired = false;
     bool m_canAutoFix = false;
-    QString m_avOperator;
-    QString m_avDatatype;
     QString m_incorrectText;
-    QString m_whenRepairedText;
     QString m_requiredValue;
     QString m_additionalValue;
-    QString m_unenforcedValue;
-    QString m_helpLink;
-    QString m_installText;
-    QString m_uninstallText;
-    QString m_uninstallRegistryTitle;
-    QString m_installCabName;
-    QString m_installArguments;
+    QSharedDataPointer<Rare> m_rare;
 };
 
 // The id of a default-constructed section or setting: one character of code

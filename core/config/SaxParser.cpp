@@ -569,8 +569,8 @@ bool SaxParser::readSettingAttributes(const QXmlStreamAttributes &attributes)
     readBool(setting, &ConfigSetting::setEnforceAdditionalValue, attributes, "enforce_additional_value"_L1);
     readBool(setting, &ConfigSetting::setIsRequired, attributes, "is_required"_L1);
     readBool(setting, &ConfigSetting::setCanAutoFix, attributes, "can_auto_fix"_L1);
-    setting.m_avOperator = attribute(attributes, "av_operator"_L1).value_or(QString());
-    setting.m_avDatatype = attribute(attributes, "av_datatype"_L1).value_or(QString());
+    setting.setRare(&ConfigSetting::Rare::avOperator, attribute(attributes, "av_operator"_L1).value_or(QString()));
+    setting.setRare(&ConfigSetting::Rare::avDatatype, attribute(attributes, "av_datatype"_L1).value_or(QString()));
     return true;
 }
 

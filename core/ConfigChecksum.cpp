@@ -1,6 +1,7 @@
 #include "core/ConfigChecksum.h"
 
 #include "core/ConfigContentSpan.h"
+#include "core/ContentDigestGuess.h"
 #include "core/StringScrambler.h"
 
 #include <QBuffer>
@@ -167,7 +168,8 @@ bool refersToAny(QByteArrayView content, const QStringList &entities)
 
 // The digest of the content of valid UTF-8 text whose first `skipped` bytes
 // the reader did not count.
-QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigContentSpan &span)
+QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigContentSpan &span,
+                      ContentDigestGuess *guess)
 {
     const qsizetype afterStart = byteOffsetOf(text, skipped, 0, span.afterStartTag());
     const qsizetype afterEnd =
@@ -177,12 +179,13 @@ QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigConten
     const std::optional<QByteArrayView> content = contentBetweenTags(text, afterStart, afterEnd);
     if (!content || refersToAny(*content, span.declaredEntities()))
         return QByteArray();
-    return computeContentDigest(*content);
+    return guess ? guess->digestOf(*content) : computeContentDigest(*content);
 }
 
 } // namespace
 
-QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span)
+QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span,
+                                  ContentDigestGuess *guess)
 {
     if (!span.isSingle())
         return QByteArray();
@@ -191,7 +194,7 @@ QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigConte
     if (hasWideUnicodeMark(fileBytes)) {
         if (!span.declaredEncoding().isEmpty() && !span.declaredEncoding().startsWith(QLatin1StringView("UTF-"), Qt::CaseInsensitive))
             return QByteArray();
-        return digestSpan(decodeAsTheLoadDoes(fileBytes).toUtf8(), 0, span);
+        return digestSpan(decodeAsTheLoadDoes(fileBytes).toUtf8(), 0, span, nullptr);
     }
     // Anything the reader decoded otherwise than as UTF-8 (another declared
     // encoding, or UTF-16 guessed from zero bytes) has other characters at the
@@ -200,7 +203,7 @@ QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigConte
     if (!namesUtf8(span.declaredEncoding()) || !fileBytes.isValidUtf8()
         || std::memchr(fileBytes.constData(), 0, size_t(fileBytes.size())))
         return QByteArray();
-    return digestSpan(fileBytes, fileBytes.startsWith(Utf8Mark) ? 3 : 0, span);
+    return digestSpan(fileBytes, fileBytes.startsWith(Utf8Mark) ? 3 : 0, span, guess);
 }
 
 QByteArray computeConfigChecksumOfFile(const QByteArray &fileBytes)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ConfigContentSpan;
+class ContentDigestGuess;
 
 // How a configuration file's checksum is computed. The digest definition is
 // shared by the check at load time and the tools that sign files.
@@ -28,8 +29,10 @@ QByteArray computeContentDigest(QByteArrayView content);
 // content element, a reference to an entity or an attribute default the
 // document type declares, a file decoded otherwise than as UTF-8 (a
 // UTF-16 or UTF-32 byte-order mark aside), or places that are not the
-// element's tags.
-QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span);
+// element's tags. A guess made beside the reader's pass saves digesting the
+// content again when it names the same bytes.
+QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span,
+                                  ContentDigestGuess *guess = nullptr);
 
 // The same for a file not read yet: one reader pass over the bytes finds the
 // content element. Empty too when the bytes are not well-formed XML.

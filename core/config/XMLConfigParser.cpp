@@ -1,6 +1,7 @@
 #include "core/config/XMLConfigParser.h"
 
 #include "core/ConfigChecksum.h"
+#include "core/ContentDigestGuess.h"
 #include "core/Logger.h"
 #include "core/config/SaxParser.h"
 
@@ -35,6 +36,7 @@ bool XMLConfigParser::parse(const QString &path)
     QBuffer input(&bytes);
     input.open(QIODevice::ReadOnly);
 
+    ContentDigestGuess digest(bytes);
     SaxParser handler(this, m_logger);
     if (!handler.parse(&input)) {
         m_parseErrorLine = handler.errorLine();
@@ -42,7 +44,7 @@ bool XMLConfigParser::parse(const QString &path)
         m_logger->log(QStringLiteral("Unable to parse the configuration."));
         return false;
     }
-    m_parsedFileChecksum = computeContentChecksum(bytes, handler.contentSpan());
+    m_parsedFileChecksum = computeContentChecksum(bytes, handler.contentSpan(), &digest);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "core/ConfigChecksum.h"
+#include "core/ContentDigestGuess.h"
 #include "core/Logger.h"
 #include "core/StringScrambler.h"
 #include "core/SystemUtils.h"
@@ -37,6 +38,20 @@ class TestConfigChecksum : public QObject
 
 private:
     QTemporaryDir m_dir;
+
+    void verifyParsedFile(const QByteArray &file, bool ok)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("network_config.xml"));
+        QVERIFY(writeFile(path, file));
+
+        Logger logger(m_dir.filePath(QStringLiteral("log")));
+        XMLConfigParser parser(&logger);
+        QVERIFY(parser.parse(path));
+        const int linesBefore = int(logger.getLines().size());
+        QCOMPARE(SystemUtils().verifyConfigChecksum(path, &parser, &logger), ok);
+        QCOMPARE(logger.getLines().mid(linesBefore),
+                 ok ? QStringList() : QStringList{QStringLiteral("Checksum check failed!")});
+    }
 
 private slots:
     void contentBetweenTheFirstMarkers_data()
@@ -268,16 +283,23 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
-        const QString path = m_dir.filePath(QStringLiteral("network_config.xml"));
-        QVERIFY(writeFile(path, file));
+        verifyParsedFile(file, ok);
+    }
 
-        Logger logger(m_dir.filePath(QStringLiteral("log")));
-        XMLConfigParser parser(&logger);
-        QVERIFY(parser.parse(path));
-        const int linesBefore = int(logger.getLines().size());
-        QCOMPARE(SystemUtils().verifyConfigChecksum(path, &parser, &logger), ok);
-        QCOMPARE(logger.getLines().mid(linesBefore),
-                 ok ? QStringList() : QStringList{QStringLiteral("Checksum check failed!")});
+    // A large file's content is digested beside the parse, from where a signed
+    // file has it; every row above comes out the same with a long comment
+    // after the document.
+    void verifyLargeFile_data() { verifyAgainstParsedDocument_data(); }
+    void verifyLargeFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, ok);
+        const QString comment = QStringLiteral("\n<!-- %1 -->\n").arg(QString(ContentDigestGuess::MinimumBytes, 'x'));
+        if (file.startsWith("\xFF\xFE"))
+            file += QByteArray(reinterpret_cast<const char *>(comment.utf16()), comment.size() * 2);
+        else
+            file += comment.toUtf8();
+        verifyParsedFile(file, ok);
     }
 
     // The file is read once: the check covers the bytes that were parsed, even

@@ -24,13 +24,42 @@ QByteArray ContentDigestGuess::digestOf(QByteArrayView content)
     return computeContentDigest(content);
 }
 
+namespace {
+
+// Whether a tag named "content" starts at this place: its name is followed by
+// a blank, the end of the tag, or the "/" of an empty-element tag. A longer
+// name such as "contents" is another tag.
+bool isContentTag(QByteArrayView bytes, qsizetype at, qsizetype markerLength)
+{
+    const qsizetype after = at + markerLength;
+    if (after >= bytes.size())
+        return false;
+    const char next = bytes[after];
+    return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+}
+
+} // namespace
+
+std::optional<QByteArrayView> ContentDigestGuess::contentOfSignedFile(QByteArrayView fileBytes)
+{
+    constexpr QByteArrayView startMarker("<content");
+    constexpr QByteArrayView endMarker("</content");
+    qsizetype startTag = fileBytes.indexOf(startMarker);
+    while (startTag >= 0 && !isContentTag(fileBytes, startTag, startMarker.size()))
+        startTag = fileBytes.indexOf(startMarker, startTag + 1);
+    qsizetype endTag = fileBytes.lastIndexOf(endMarker);
+    while (endTag >= 0 && !isContentTag(fileBytes, endTag, endMarker.size()))
+        endTag = endTag == 0 ? -1 : fileBytes.lastIndexOf(endMarker, endTag - 1);
+    const qsizetype afterStartTag = startTag < 0 ? -1 : fileBytes.indexOf('>', startTag) + 1;
+    if (afterStartTag <= 0 || endTag < afterStartTag)
+        return std::nullopt;
+    return fileBytes.sliced(afterStartTag, endTag - afterStartTag);
+}
+
 ContentDigestGuess::Guess ContentDigestGuess::guess(QByteArrayView fileBytes)
 {
-    const qsizetype startTag = fileBytes.indexOf("<content");
-    const qsizetype afterStartTag = startTag < 0 ? -1 : fileBytes.indexOf('>', startTag) + 1;
-    const qsizetype endTag = fileBytes.lastIndexOf("</content");
-    if (afterStartTag <= 0 || endTag < afterStartTag)
+    const std::optional<QByteArrayView> content = contentOfSignedFile(fileBytes);
+    if (!content)
         return {};
-    const QByteArrayView content = fileBytes.sliced(afterStartTag, endTag - afterStartTag);
-    return {content, computeContentDigest(content)};
+    return {*content, computeContentDigest(*content)};
 }

@@ -4,13 +4,14 @@
 #include <QByteArrayView>
 
 #include <future>
+#include <optional>
 
 // The content digest of a large configuration, worked out on a second thread
 // while the XML reader parses the same bytes. Only the reader knows where the
 // content element is, and only at the end of its pass; the guess takes the
-// place a signed file has it (after the first "<content" start tag, up to
-// the last "</content") and counts only when it names the very bytes the
-// reader found. Any other file is digested afresh, as without a guess.
+// place a signed file has it (contentOfSignedFile) and counts only when it
+// names the very bytes the reader found. Any other file is digested afresh,
+// as without a guess.
 //
 // The bytes must stay unchanged until the guess has been taken or dropped.
 class ContentDigestGuess
@@ -29,6 +30,11 @@ public:
     // The digest of this content (computeContentDigest's), guessed or
     // computed now.
     QByteArray digestOf(QByteArrayView content);
+
+    // Where a signed file has its content: after the first start tag named
+    // "content", up to the last end tag of that name. None when either is
+    // missing or the end comes first.
+    static std::optional<QByteArrayView> contentOfSignedFile(QByteArrayView fileBytes);
 
 private:
     struct Guess

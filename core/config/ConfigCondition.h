@@ -46,3 +46,5 @@ private:
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(ConfigCondition, Q_RELOCATABLE_TYPE);

@@ -18,6 +18,8 @@ private:
     QString m_id;
     QString m_value;
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(ConfigOption, Q_RELOCATABLE_TYPE);
 
 // The value of the first option whose id equals the given one exactly; an
 // option present with an empty value is a match like any other. Empty when none.

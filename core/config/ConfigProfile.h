@@ -68,3 +68,5 @@ private:
     qint64 m_nextSectionId = 0;
     [[maybe_unused]] Logger *m_logger; // not owned; for the evaluation of the conditions
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(ConfigProfile, Q_RELOCATABLE_TYPE);

@@ -29,3 +29,5 @@ private:
     QList<ConfigSetting> m_settings;
     int m_settingCursor = 0;
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(ConfigSection, Q_RELOCATABLE_TYPE);

@@ -79,6 +79,8 @@ private:
     QString m_additionalValue;
     QSharedDataPointer<Rare> m_rare;
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(ConfigSetting, Q_RELOCATABLE_TYPE);
 
 // The id of a default-constructed section or setting: one character of code
 // 255, a text that is never a number, so "nothing found" never looks like an id.

@@ -167,3 +167,5 @@ private:
     QList<int> m_applicableProfiles;
     Logger *m_logger; // not owned; for the evaluation of the conditions
 };
+// Every member is a Qt value or plain data, so lists of records grow by moving bytes.
+Q_DECLARE_TYPEINFO(NetworkItem, Q_RELOCATABLE_TYPE);

@@ -364,7 +364,7 @@ bool SaxParser::itemStart(QStringView name, const QXmlStreamAttributes &attribut
 {
     if (!inNetworkItem) {
         inNetworkItem = true;
-        m_networkItem = std::make_unique<NetworkItem>(m_logger);
+        m_networkItem.emplace(m_logger);
         return readItemAttributes(attributes);
     }
     if (is(name, "message"_L1))
@@ -393,7 +393,7 @@ bool SaxParser::profileStart(QStringView name, const QXmlStreamAttributes &attri
 {
     if (!inProfile) {
         inProfile = true;
-        m_profile = std::make_unique<ConfigProfile>(m_logger);
+        m_profile.emplace(m_logger);
         return readProfileAttributes(attributes);
     }
     if (is(name, "conditions"_L1) || inConditions)
@@ -421,7 +421,7 @@ bool SaxParser::conditionStart(const QXmlStreamAttributes &attributes)
     if (inCondition)
         return true;
     inCondition = true;
-    m_condition = std::make_unique<ConfigCondition>(m_logger, m_config->getReleaseFiles());
+    m_condition.emplace(m_logger, m_config->getReleaseFiles());
     const std::optional<QString> key = attribute(attributes, "key"_L1);
     if (!key)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <condition> tag that didn't contain an key!"));
@@ -452,7 +452,7 @@ bool SaxParser::sectionStart(QStringView name, const QXmlStreamAttributes &attri
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Unable to parse the attributes from the <section> node!"));
     }
     inSection = true;
-    m_section = std::make_unique<ConfigSection>();
+    m_section.emplace();
     const std::optional<QString> id = attribute(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <section> tag that didn't contain an id!"));
@@ -474,7 +474,7 @@ bool SaxParser::settingStart(const QXmlStreamAttributes &attributes)
     if (inSetting)
         return true; // a text child of the setting
     inSetting = true;
-    m_setting = std::make_unique<ConfigSetting>();
+    m_setting.emplace();
     if (!readSettingAttributes(attributes))
         return false;
     m_setting->m_sectionId = m_sectionId;
@@ -497,7 +497,7 @@ bool SaxParser::optionStart(const QXmlStreamAttributes &attributes)
     if (inOption)
         return true;
     inOption = true;
-    m_option = std::make_unique<ConfigOption>();
+    m_option.emplace();
     const std::optional<QString> id = attribute(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got an <option> tag that didn't contain an id!"));

@@ -12,7 +12,7 @@
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
-#include <memory>
+#include <optional>
 
 class Logger;
 class QIODevice;
@@ -130,12 +130,12 @@ private:
 
     // The records under construction; each exists exactly while its block flag
     // is set.
-    std::unique_ptr<ConfigProfile> m_profile;
-    std::unique_ptr<ConfigOption> m_option;
-    std::unique_ptr<ConfigSection> m_section;
-    std::unique_ptr<ConfigSetting> m_setting;
-    std::unique_ptr<NetworkItem> m_networkItem;
-    std::unique_ptr<ConfigCondition> m_condition;
+    std::optional<ConfigProfile> m_profile;
+    std::optional<ConfigOption> m_option;
+    std::optional<ConfigSection> m_section;
+    std::optional<ConfigSetting> m_setting;
+    std::optional<NetworkItem> m_networkItem;
+    std::optional<ConfigCondition> m_condition;
 
     int m_sectionId = -1;
     ConfigContentSpan m_contentSpan;

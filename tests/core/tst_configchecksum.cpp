@@ -286,6 +286,31 @@ private slots:
         verifyParsedFile(file, ok);
     }
 
+    // Where the digest made beside the parse looks for the content.
+    void contentOfSignedFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("signed layout") << QByteArray("<contents>\n<content>\n<a/>\n</content>\n</contents>")
+                                       << QByteArray("\n<a/>\n");
+        QTest::newRow("blanks and an attribute in the tags")
+            << QByteArray("<contents><content a=\"1\"\n><a/></content\n></contents>") << QByteArray("<a/>");
+        QTest::newRow("first start tag, last end tag")
+            << QByteArray("<content>a</content><content>b</content>") << QByteArray("a</content><content>b");
+        QTest::newRow("empty-element tag") << QByteArray("<contents><content/></contents>") << QByteArray();
+        QTest::newRow("only longer names") << QByteArray("<contents><contentx/></contents>") << QByteArray();
+        QTest::newRow("end before start") << QByteArray("</content><content>") << QByteArray();
+    }
+    void contentOfSignedFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, content);
+        const std::optional<QByteArrayView> found = ContentDigestGuess::contentOfSignedFile(file);
+        QCOMPARE(found.has_value(), !content.isNull());
+        if (found)
+            QCOMPARE(found->toByteArray(), content);
+    }
+
     // A large file's content is digested beside the parse, from where a signed
     // file has it; every row above comes out the same with a long comment
     // after the document.

@@ -291,11 +291,11 @@ bool SaxParser::softError(const char *message, QStringView name)
 }
 
 // The collecting buffer is reused from element to element, so what is stored
-// is a copy of just the text (null when there is none, as the records expect
-// of an absent text).
-QString SaxParser::collectedText() const
+// is a copy of just the text, shared with an equal text stored before (null
+// when there is none, as the records expect of an absent text).
+QString SaxParser::collectedText()
 {
-    return m_text.isEmpty() ? QString() : QString(m_text.constData(), m_text.size());
+    return m_text.isEmpty() ? QString() : m_pool.text(m_text);
 }
 
 bool SaxParser::characters(QStringView text)
@@ -562,10 +562,10 @@ bool SaxParser::readProfileAttributes(const QXmlStreamAttributes &attributes)
 bool SaxParser::readSettingAttributes(const QXmlStreamAttributes &attributes)
 {
     ConfigSetting &setting = *m_setting;
-    const std::optional<QString> id = attribute(attributes, "id"_L1);
+    const std::optional<QStringView> id = attributeView(attributes, "id"_L1);
     if (!id)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Got a <setting> tag that didn't contain an id!"));
-    setting.setId(*id);
+    setting.setId(m_pool.text(*id));
     readBool(setting, &ConfigSetting::setEnforceAdditionalValue, attributes, "enforce_additional_value"_L1);
     readBool(setting, &ConfigSetting::setIsRequired, attributes, "is_required"_L1);
     readBool(setting, &ConfigSetting::setCanAutoFix, attributes, "can_auto_fix"_L1);

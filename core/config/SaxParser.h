@@ -7,6 +7,7 @@
 #include "core/config/ConfigSection.h"
 #include "core/config/ConfigSetting.h"
 #include "core/config/NetworkItem.h"
+#include "core/config/TextPool.h"
 
 #include <QString>
 #include <QStringView>
@@ -98,7 +99,7 @@ private:
     void storeSettingText(QStringView name);
     void logUnknownTag(QStringView name, const char *block);
 
-    QString collectedText() const;
+    QString collectedText();
     bool fail(const char *message);
     bool softError(const char *message, QStringView name);
 
@@ -124,6 +125,7 @@ private:
     bool m_error = false;
     bool m_ignoreNextEnd = false;
     QString m_text;
+    TextPool m_pool; // the stored texts, shared where they repeat
     QString m_errorString;
     qint64 m_errorLine = 0;
     qint64 m_errorColumn = 0;

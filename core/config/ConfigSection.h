@@ -18,6 +18,8 @@ public:
     void setId(const QString &id) { m_id = id; }
 
     void addSetting(ConfigSetting setting) { m_settings.append(std::move(setting)); }
+    // Gives back the room the list grew for more settings, once the last is in.
+    void squeeze() { m_settings.squeeze(); }
 
     void resetSettingIterator() { m_settingCursor = 0; }
     int countSettings(int sectionNumber) const;

@@ -744,6 +744,7 @@ bool SaxParser::sectionEnd(QStringView name)
         return fail(QT_TRANSLATE_NOOP("SaxParser", "Managed to get to the <section> (end) parser without "
                                                    "inSection being true!?  This should be impossible!"));
     if (is(name, "section"_L1)) {
+        m_section->squeeze();
         m_profile->addSection(std::move(*m_section));
         m_section.reset();
         inSection = false;

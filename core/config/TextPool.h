@@ -14,12 +14,12 @@ class TextPool
 public:
     // Longer texts are seldom repeated and are never kept.
     static constexpr qsizetype LongestShared = 128;
+    // How many texts are kept at most; a text's place is its hash modulo this.
+    static constexpr qsizetype Places = 4096; // a power of two
 
     TextPool();
     QString text(QStringView text);
 
 private:
-    static constexpr qsizetype Places = 4096; // a power of two
-
     QList<QString> m_places;
 };

@@ -1,4 +1,5 @@
 #include "core/config/NetworkItem.h"
+#include "core/config/TextPool.h"
 #include "support/ParsedConfig.h"
 
 #include <QtTest>
@@ -237,6 +238,47 @@ private slots:
         ConfigSection section = item.getProfile(0).getNextSection();
         section.resetSettingIterator();
         QCOMPARE(section.getNextSetting(0).getId(), QString("40038"));
+    }
+
+    // A setting's seldom-used texts live in a block its copies share until
+    // one of them changes a text.
+    void settingCopiesKeepTheirTexts()
+    {
+        ConfigSetting original;
+        original.setHelpLink("https://help.example/a");
+        ConfigSetting copy = original;
+        copy.setHelpLink("https://help.example/b");
+        copy.setInstallText("install");
+        QCOMPARE(original.getHelpLink(), QString("https://help.example/a"));
+        QCOMPARE(original.getInstallText(), QString());
+        QCOMPARE(copy.getHelpLink(), QString("https://help.example/b"));
+        QVERIFY(ConfigSetting().getUnenforcedValue().isNull());
+    }
+
+    // The reader's text pool gives back the text it is given, whatever it
+    // kept before at the same place; a repeated short text shares storage.
+    void pooledTexts()
+    {
+        TextPool pool;
+        const QString first = pool.text(u"campus-secure");
+        QCOMPARE(first, QString("campus-secure"));
+        QVERIFY(pool.text(QString("campus-secure")).isSharedWith(first));
+
+        // A text whose place is taken by another replaces it there.
+        const size_t place = qHash(QStringView(u"campus-secure")) % TextPool::Places;
+        QString other;
+        for (int i = 0; other.isEmpty(); ++i) {
+            const QString candidate = QString::number(i);
+            if (qHash(QStringView(candidate)) % TextPool::Places == place)
+                other = candidate;
+        }
+        QCOMPARE(pool.text(other), other);
+        QCOMPARE(pool.text(u"campus-secure"), QString("campus-secure"));
+
+        QCOMPARE(pool.text(QStringView()), QString());
+        const QString longText(TextPool::LongestShared + 1, 'x');
+        QCOMPARE(pool.text(longText), longText);
+        QVERIFY(!pool.text(longText).isSharedWith(pool.text(longText)));
     }
 };
 

@@ -171,9 +171,12 @@ bool refersToAny(QByteArrayView content, const QStringList &entities)
 QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigContentSpan &span,
                       ContentDigestGuess *guess)
 {
-    const qsizetype afterStart = byteOffsetOf(text, skipped, 0, span.afterStartTag());
-    const qsizetype afterEnd =
-        afterStart < 0 ? -1 : byteOffsetOf(text, afterStart, span.afterStartTag(), span.afterEndTag());
+    const std::optional<std::pair<qsizetype, qsizetype>> guessed =
+        guess ? guess->bytePlaces(span.afterStartTag(), span.afterEndTag()) : std::nullopt;
+    const qsizetype afterStart = guessed ? guessed->first : byteOffsetOf(text, skipped, 0, span.afterStartTag());
+    const qsizetype afterEnd = guessed          ? guessed->second
+                               : afterStart < 0 ? -1
+                                                : byteOffsetOf(text, afterStart, span.afterStartTag(), span.afterEndTag());
     if (afterEnd < 0)
         return QByteArray();
     const std::optional<QByteArrayView> content = contentBetweenTags(text, afterStart, afterEnd);
@@ -183,6 +186,11 @@ QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigConten
 }
 
 } // namespace
+
+bool isPlainUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() && !std::memchr(bytes.data(), 0, size_t(bytes.size()));
+}
 
 QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigContentSpan &span,
                                   ContentDigestGuess *guess)
@@ -200,8 +208,7 @@ QByteArray computeContentChecksum(const QByteArray &fileBytes, const ConfigConte
     // encoding, or UTF-16 guessed from zero bytes) has other characters at the
     // reader's places; and UTF-8 that is not valid decodes to the same text
     // for different bytes.
-    if (!namesUtf8(span.declaredEncoding()) || !fileBytes.isValidUtf8()
-        || std::memchr(fileBytes.constData(), 0, size_t(fileBytes.size())))
+    if (!namesUtf8(span.declaredEncoding()) || !(guess ? guess->fileIsPlainUtf8() : isPlainUtf8(fileBytes)))
         return QByteArray();
     return digestSpan(fileBytes, fileBytes.startsWith(Utf8Mark) ? 3 : 0, span, guess);
 }

@@ -23,6 +23,10 @@ QByteArray computeConfigChecksum(const QString &fileText);
 // The same digest of a content text given as UTF-8 bytes.
 QByteArray computeContentDigest(QByteArrayView content);
 
+// Valid UTF-8 without a NUL byte: text whose characters the reader's places
+// name one for one.
+bool isPlainUtf8(QByteArrayView bytes);
+
 // The checksum of the text the XML reader read as the file's content element,
 // given the reader's pass over these bytes. Empty (which no checksum element
 // matches) when the text cannot vouch for what was read: not exactly one

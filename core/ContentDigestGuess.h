@@ -5,19 +5,21 @@
 
 #include <future>
 #include <optional>
+#include <utility>
 
-// The content digest of a large configuration, worked out on a second thread
-// while the XML reader parses the same bytes. Only the reader knows where the
-// content element is, and only at the end of its pass; the guess takes the
-// place a signed file has it (contentOfSignedFile) and counts only when it
-// names the very bytes the reader found. Any other file is digested afresh,
-// as without a guess.
+// The checksum work on a large configuration, done on a second thread while
+// the XML reader parses the same bytes: whether the bytes are plain UTF-8,
+// and the digest of the content. Only the reader knows where the content
+// element is, and only at the end of its pass; the guess takes the place a
+// signed file has it (contentOfSignedFile) and counts only when it is the
+// very place the reader found. Any other file is checked afresh, as without
+// a guess.
 //
-// The bytes must stay unchanged until the guess has been taken or dropped.
+// The bytes must stay unchanged until the guess is dropped.
 class ContentDigestGuess
 {
 public:
-    // Files smaller than this are digested in less time than a thread takes
+    // Files smaller than this are checked in less time than a thread takes
     // to start.
     static constexpr qsizetype MinimumBytes = 1 << 20;
 
@@ -27,6 +29,12 @@ public:
     ContentDigestGuess(const ContentDigestGuess &) = delete;
     ContentDigestGuess &operator=(const ContentDigestGuess &) = delete;
 
+    // isPlainUtf8 of the file's bytes.
+    bool fileIsPlainUtf8();
+    // The byte places of the content when the reader's places (UTF-16 units
+    // after a byte-order mark, as ConfigContentSpan counts) are the guessed
+    // ones: just after the start tag, just after the end tag.
+    std::optional<std::pair<qsizetype, qsizetype>> bytePlaces(qint64 afterStartTag, qint64 afterEndTag);
     // The digest of this content (computeContentDigest's), guessed or
     // computed now.
     QByteArray digestOf(QByteArrayView content);
@@ -39,10 +47,19 @@ public:
 private:
     struct Guess
     {
+        bool plainUtf8 = false;
         QByteArrayView content;
+        // Just after the content's end tag.
+        qsizetype afterEndTag = -1;
+        // The same places in UTF-16 units.
+        qint64 contentUnits = -1;
+        qint64 afterEndTagUnits = -1;
         QByteArray digest;
     };
     static Guess guess(QByteArrayView fileBytes);
+    const Guess *result();
 
+    QByteArrayView m_fileBytes;
     std::future<Guess> m_guess;
+    std::optional<Guess> m_result;
 };

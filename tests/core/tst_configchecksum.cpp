@@ -1,4 +1,5 @@
 #include "core/ConfigChecksum.h"
+#include "core/ConfigContentSpan.h"
 #include "core/ContentDigestGuess.h"
 #include "core/Logger.h"
 #include "core/StringScrambler.h"
@@ -309,6 +310,38 @@ private slots:
         QCOMPARE(found.has_value(), !content.isNull());
         if (found)
             QCOMPARE(found->toByteArray(), content);
+    }
+
+    // On a large signed file the work beside the parse finds the reader's own
+    // places, so the content is digested once, by the second thread.
+    void guessFindsTheReadersPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QString padding = QStringLiteral("<!-- %1 -->\n").arg(QString(ContentDigestGuess::MinimumBytes, 'x'));
+        QTest::newRow("plain") << signConfiguration(Sample).toUtf8() + padding.toUtf8();
+        QTest::newRow("byte-order mark, characters outside the basic plane before and in the content")
+            << "\xEF\xBB\xBF"
+                   + signConfiguration(QString(Sample)
+                                           .replace("<contents>", QString::fromUtf8("<contents>\U0001F600\u00e9"))
+                                           .replace("Staff", QString::fromUtf8("St\U0001F600ff")))
+                         .toUtf8()
+                   + padding.toUtf8();
+    }
+    void guessFindsTheReadersPlaces()
+    {
+        QFETCH(QByteArray, file);
+        QXmlStreamReader reader(file);
+        ConfigContentSpan span;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            span.observe(reader);
+        }
+        QVERIFY(!reader.hasError());
+        ContentDigestGuess guess(file);
+        QVERIFY(guess.fileIsPlainUtf8());
+        QVERIFY(guess.bytePlaces(span.afterStartTag(), span.afterEndTag()).has_value());
+        QVERIFY(guess.bytePlaces(span.afterStartTag() + 1, span.afterEndTag()) == std::nullopt);
+        QCOMPARE(computeContentChecksum(file, span, &guess), computeContentChecksum(file, span));
     }
 
     // A large file's content is digested beside the parse, from where a signed

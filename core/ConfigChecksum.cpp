@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 QString extractChecksumContent(const QString &fileText)
 {
@@ -166,19 +167,32 @@ bool refersToAny(QByteArrayView content, const QStringList &entities)
     return false;
 }
 
+// The byte places of the reader's two places in valid UTF-8 text whose first
+// `skipped` bytes the reader did not count; none when either falls inside a
+// character or past the end.
+std::optional<std::pair<qsizetype, qsizetype>> bytePlaces(QByteArrayView text, qsizetype skipped,
+                                                          const ConfigContentSpan &span)
+{
+    const qsizetype afterStart = byteOffsetOf(text, skipped, 0, span.afterStartTag());
+    const qsizetype afterEnd =
+        afterStart < 0 ? -1 : byteOffsetOf(text, afterStart, span.afterStartTag(), span.afterEndTag());
+    if (afterEnd < 0)
+        return std::nullopt;
+    return std::pair(afterStart, afterEnd);
+}
+
 // The digest of the content of valid UTF-8 text whose first `skipped` bytes
 // the reader did not count.
 QByteArray digestSpan(QByteArrayView text, qsizetype skipped, const ConfigContentSpan &span,
                       ContentDigestGuess *guess)
 {
-    const std::optional<std::pair<qsizetype, qsizetype>> guessed =
+    std::optional<std::pair<qsizetype, qsizetype>> places =
         guess ? guess->bytePlaces(span.afterStartTag(), span.afterEndTag()) : std::nullopt;
-    const qsizetype afterStart = guessed ? guessed->first : byteOffsetOf(text, skipped, 0, span.afterStartTag());
-    const qsizetype afterEnd = guessed          ? guessed->second
-                               : afterStart < 0 ? -1
-                                                : byteOffsetOf(text, afterStart, span.afterStartTag(), span.afterEndTag());
-    if (afterEnd < 0)
+    if (!places)
+        places = bytePlaces(text, skipped, span);
+    if (!places)
         return QByteArray();
+    const auto [afterStart, afterEnd] = *places;
     const std::optional<QByteArrayView> content = contentBetweenTags(text, afterStart, afterEnd);
     if (!content || refersToAny(*content, span.declaredEntities()))
         return QByteArray();

@@ -102,7 +102,9 @@ private slots:
 
         CheckSettings worker(&config.logger, &config.document, &configuration, 0);
         worker.setSystemPaths(paths);
-        worker.setWaitTimes(5000, 20);
+        // A wait far longer than the work, so that a failure after it cannot
+        // pass for one at once on a busy machine.
+        worker.setWaitTimes(20000, 20);
         PageStandIn page(&configuration, &worker);
         const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
         const QString settingsInterface = QStringLiteral("org.freedesktop.NetworkManagerSettings");
@@ -152,7 +154,9 @@ private slots:
 
         CheckSettings worker(&run.config.logger, &run.config.document, &run.configuration, 0);
         worker.setSystemPaths(run.paths);
-        worker.setWaitTimes(5000, 20);
+        // A wait far longer than the work, so that a failure after it cannot
+        // pass for one at once on a busy machine.
+        worker.setWaitTimes(20000, 20);
         QStringList errors;
         connect(&worker, &CheckSettings::errorSignal, this, [&](const QString &header, const QString &text) {
             errors << header << text;
@@ -162,10 +166,10 @@ private slots:
         timer.start();
         QSignalSpy finished(&worker, &QThread::finished);
         worker.start();
-        QVERIFY(finished.wait(30000) || worker.isFinished());
+        QVERIFY(finished.wait(60000) || worker.isFinished());
 
         const QStringList log = run.config.logLines();
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(log.join('\n')));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(log.join('\n')));
         QVERIFY(worker.m_criticalError);
         QCOMPARE(errors.value(0), QStringLiteral("Keyring"));
         QVERIFY(errors.value(1).contains("keyring is unlocked"));

@@ -2,6 +2,8 @@
 
 #include "core/ConfigChecksum.h"
 
+#include <system_error>
+
 namespace {
 
 // Whether a tag named "content" starts at this place: its name is followed by
@@ -31,10 +33,15 @@ qint64 utf16Units(QByteArrayView bytes)
 
 } // namespace
 
+// Without a thread to run it on, the checks are simply done afterwards.
 ContentDigestGuess::ContentDigestGuess(QByteArrayView fileBytes) : m_fileBytes(fileBytes)
 {
-    if (fileBytes.size() >= MinimumBytes)
+    if (fileBytes.size() < MinimumBytes)
+        return;
+    try {
         m_guess = std::async(std::launch::async, &ContentDigestGuess::guess, fileBytes);
+    } catch (const std::system_error &) {
+    }
 }
 
 ContentDigestGuess::~ContentDigestGuess()

@@ -106,7 +106,7 @@ Sides measureSides(const QString &benchProgram, int networks, int profiles, int 
     const QString copy = placeBesideConfiguration(benchProgram, QStringLiteral("bench-load"), dir.path(), bytes);
     bytes = QByteArray();
     if (copy.isEmpty()
-        || !writeFile(dir.filePath(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n")) {
+        || !writeRelease(dir.path())) {
         sides.load.ok = false;
         return sides;
     }
@@ -151,12 +151,25 @@ QByteArray generate(int networks, int profiles, int settings)
     return bytes;
 }
 
-int loadChild()
+bool writeRelease(const QString &directory)
+{
+    return writeFile(QDir(directory).filePath(QStringLiteral("lsb-release")),
+                     "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n");
+}
+
+OsReleaseInfo::Files releaseBesideProgram()
 {
     const QDir here(QCoreApplication::applicationDirPath());
     OsReleaseInfo::Files release;
     release.lsbRelease = here.filePath(QStringLiteral("lsb-release"));
     release.osRelease = here.filePath(QStringLiteral("no-os-release"));
+    return release;
+}
+
+int loadChild()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    const OsReleaseInfo::Files release = releaseBesideProgram();
     Logger logger(here.filePath(QStringLiteral("load.log")));
     XMLConfigParser document(&logger, release);
     Configuration configuration(&logger, release);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/Figure.h"
+#include "core/OsReleaseInfo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,12 @@ QByteArray generate(int networks, int profiles, int settings);
 // The parent side: prints the detail lines and returns the figure (which
 // also holds the linearity check, a configuration four times as large).
 Figure measure(const QString &benchProgram, int networks, int profiles, int settings);
+
+// A load child judges the release files of its own directory: the lsb-release
+// of a current Ubuntu, which every generated profile and the fixtures accept,
+// and no os-release. The parent writes them into the child's directory.
+bool writeRelease(const QString &directory);
+OsReleaseInfo::Files releaseBesideProgram();
 
 // The child side, run from a copy of the bench program placed beside
 // network_config.xml: one load, then "error checksum page" on standard output.

@@ -67,9 +67,7 @@ Best measureSides(const QString &copy)
 int loadChild()
 {
     const QDir here(QCoreApplication::applicationDirPath());
-    OsReleaseInfo::Files release;
-    release.lsbRelease = here.filePath(QStringLiteral("lsb-release"));
-    release.osRelease = here.filePath(QStringLiteral("no-os-release"));
+    const OsReleaseInfo::Files release = ConfigLoadFigure::releaseBesideProgram();
     Logger logger(here.filePath(QStringLiteral("load.log")));
     XMLConfigParser document(&logger, release);
     Configuration configuration(&logger, release);
@@ -102,7 +100,7 @@ Figure measure(const QString &benchProgram)
     const QString copy =
         placeBesideConfiguration(benchProgram, QStringLiteral("bench-page0"), dir.path(), readFile(QLatin1String(Fixture)));
     if (copy.isEmpty()
-        || !writeFile(dir.filePath(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n")) {
+        || !ConfigLoadFigure::writeRelease(dir.path())) {
         figure.note = QStringLiteral("could not place the fixture in %1").arg(dir.path());
         return figure;
     }

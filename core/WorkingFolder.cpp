@@ -1,33 +1,22 @@
 #include "core/WorkingFolder.h"
 
+#include "core/SignalSafePath.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <atomic>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> runFolderMade{false};
-// The run's folder as the file system names it, for a signal handler, which
-// may not allocate; empty until the folder is made.
-char runFolderPath[PATH_MAX];
-std::atomic<bool> runFolderPathKept{false};
-
-void keepPathForSignalHandlers(const QString &path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof runFolderPath)
-        return;
-    std::memcpy(runFolderPath, bytes.constData(), size_t(bytes.size()) + 1);
-    runFolderPathKept = true;
-}
+// The run's folder, for a signal handler; not kept until the folder is made.
+SignalSafePath runFolderPath;
 
 // Removes what the folder open at fd holds, a few levels deep, with calls
 // that are safe in a signal handler (no allocation, no stdio, no locks). A
@@ -65,7 +54,7 @@ const WorkingFolder &WorkingFolder::forRun()
 {
     static const WorkingFolder folder;
     if (!runFolderMade.exchange(true))
-        keepPathForSignalHandlers(folder.path());
+        runFolderPath.keep(folder.path());
     return folder;
 }
 
@@ -77,14 +66,15 @@ void WorkingFolder::removeForRun()
 
 void WorkingFolder::removeForRunInSignalHandler()
 {
-    if (!runFolderPathKept)
+    const char *path = runFolderPath.path();
+    if (!path)
         return;
-    const int fd = ::open(runFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     removeContents(fd, 4);
     ::close(fd);
-    ::rmdir(runFolderPath);
+    ::rmdir(path);
 }
 
 QString WorkingFolder::path() const

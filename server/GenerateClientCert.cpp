@@ -200,7 +200,6 @@ void GenerateClientCert::storeCertificate()
         fail(QStringLiteral("Unable to get users home directory!"), QStringLiteral("Unable to determine your home directory."));
         return;
     }
-    const QString directory = QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/.certificates");
     const HomeFolder certificates = HomeFolder::home(m_logger).folder(QStringLiteral(".certificates"),
                                                                       HomeFolder::Missing::Create);
     if (!certificates.isOpen()) {
@@ -269,8 +268,8 @@ void GenerateClientCert::storeCertificate()
         return;
     }
 
-    const QString derPath = directory + QLatin1Char('/') + derName;
-    const QString keyPath = directory + QLatin1Char('/') + keyName;
+    const QString derPath = certificates.path() + QLatin1Char('/') + derName;
+    const QString keyPath = certificates.path() + QLatin1Char('/') + keyName;
     m_connectionSettings->m_clientCert = derPath;
     m_connectionSettings->m_privateKey = keyPath;
     m_configuration->setClientCertificate(derPath, keyPath);

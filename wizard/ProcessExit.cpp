@@ -1,23 +1,18 @@
 #include "wizard/ProcessExit.h"
 
+#include "core/SignalSafePath.h"
 #include "core/WorkingFolder.h"
 #include "networkmanager/settings/ScriptProcessGroups.h"
 
-#include <QFile>
-
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
-#include <limits.h>
 #include <unistd.h>
 
 namespace {
 
-// Kept as bytes for the crash handler, which may not allocate.
-char lockPath[PATH_MAX];
-std::atomic<bool> lockKept{false};
+// For the crash handler, which may not allocate.
+SignalSafePath lockPath;
 
 void cleanUp()
 {
@@ -32,18 +27,13 @@ void cleanUp()
 
 void keepLockForExit(const QString &path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
-    lockKept = false;
-    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof lockPath)
-        return;
-    std::memcpy(lockPath, bytes.constData(), size_t(bytes.size()) + 1);
-    lockKept = true;
+    lockPath.keep(path);
 }
 
 void removeLockInSignalHandler()
 {
-    if (lockKept.exchange(false))
-        ::unlink(lockPath);
+    if (const char *path = lockPath.take())
+        ::unlink(path);
 }
 
 void endProcess(int status)

@@ -82,6 +82,30 @@ class TestMainRoadRealNm : public QObject
 
     static QString log(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
 
+    // The real window from page 0 on, driven as a user would: its log and the
+    // driver's screenshots are named after the walk, and report() tells both
+    // when a step fails.
+    struct Walk
+    {
+        explicit Walk(const QString &name)
+            : logFile(name + QStringLiteral(".log"))
+            , window(logFile)
+            , driver(&window, name)
+        {
+            window.show();
+            window.setStartPage();
+        }
+
+        QString report() const
+        {
+            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
+        }
+
+        QString logFile;
+        MainWindow window;
+        WizardDriver driver;
+    };
+
     // Waits for the page and panel (any panel for -1). The roads that call
     // it have the right password: the failure panel ends the wait at once,
     // and the test with it.
@@ -144,22 +168,16 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("add"),
                                                           QStringLiteral("192.0.2.250/24"), QStringLiteral("dev"), iface}),
                  0);
-        const QString logFile = m_dir.filePath(QStringLiteral("walk.log"));
-        MainWindow window(logFile);
-        WizardDriver driver(&window, m_dir.filePath(QStringLiteral("walk")));
-        window.show();
-        window.setStartPage();
-        const auto walked = [&] {
-            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
-        };
-        QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
-        QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        Walk walk(m_dir.filePath(QStringLiteral("walk")));
+        MainWindow &window = walk.window;
+        QVERIFY2(walk.driver.walkConfigurationLoad(30000), qPrintable(walk.report()));
+        QVERIFY2(walk.driver.walkToCredentials(), qPrintable(walk.report()));
         auto *user = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetUsername"));
         auto *password = window.findChild<QLineEdit *>(QStringLiteral("welcomeGetPassword"));
         QVERIFY(user && password);
         user->setText(env("BH_REALNM_EAP_USER"));
         password->setText(env("BH_REALNM_EAP_PASSWORD"));
-        QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
+        QVERIFY2(walk.driver.walkToConnected(40000), qPrintable(walk.report()));
 
         QVERIFY(hostapdEvents("CTRL-EVENT-EAP-SUCCESS") > successes);
         auto *address = window.findChild<QLabel *>(QStringLiteral("ip_addr_state"));
@@ -168,8 +186,8 @@ private slots:
                      .match(address->text())
                      .hasMatch(),
                  qPrintable(address->text()));
-        QVERIFY2(QTest::qWaitFor([&] { return statusUploads(20000) > 0; }, 10000), qPrintable(walked()));
-        QVERIFY2(statusUploads(1000) == 1, qPrintable(walked()));
+        QVERIFY2(QTest::qWaitFor([&] { return statusUploads(20000) > 0; }, 10000), qPrintable(walk.report()));
+        QVERIFY2(statusUploads(1000) == 1, qPrintable(walk.report()));
     }
 
     // The demo's sample configuration (scripts/demo-config), typed into as a
@@ -198,16 +216,10 @@ private slots:
                                                  env("BH_REALNM_IFACE")}),
                  0);
 
-        const QString logFile = m_dir.filePath(QStringLiteral("demo-walk.log"));
-        MainWindow window(logFile);
-        WizardDriver driver(&window, m_dir.filePath(QStringLiteral("demo-walk")));
-        window.show();
-        window.setStartPage();
-        const auto walked = [&] {
-            return driver.report().join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(readFile(logFile));
-        };
-        QVERIFY2(driver.walkConfigurationLoad(30000), qPrintable(walked()));
-        QVERIFY2(driver.walkToCredentials(), qPrintable(walked()));
+        Walk walk(m_dir.filePath(QStringLiteral("demo-walk")));
+        MainWindow &window = walk.window;
+        QVERIFY2(walk.driver.walkConfigurationLoad(30000), qPrintable(walk.report()));
+        QVERIFY2(walk.driver.walkToCredentials(), qPrintable(walk.report()));
         // The window has the keyboard again after the boxes on the way (the
         // root warning).
         window.activateWindow();
@@ -224,7 +236,7 @@ private slots:
         type(user, typed);
         type(password, env("BH_REALNM_EAP_PASSWORD"));
         QCOMPARE(user->text(), account);
-        QVERIFY2(driver.walkToConnected(40000), qPrintable(walked()));
+        QVERIFY2(walk.driver.walkToConnected(40000), qPrintable(walk.report()));
         QVERIFY(hostapdEvents("CTRL-EVENT-EAP-SUCCESS") > successes);
     }
 

@@ -341,11 +341,18 @@ void MainWindow::afterStartQuestion(QWidget *window, QObject *context, std::func
     then();
 }
 
-// What waited goes on from the event loop, once the box's own loop is gone.
-void MainWindow::startQuestionAnswered()
+// Yes lets what waited go on, each from the event loop once the box has
+// gone; No ends the run before anything was checked, written or sent.
+void MainWindow::startQuestionAnswered(QMessageBox::StandardButton answer)
 {
     m_startQuestionPending = false;
     const auto waiting = std::exchange(m_afterStartQuestion, {});
+    if (answer != QMessageBox::Yes) {
+        m_logger.log(QStringLiteral("The user chose not to run as root."));
+        close();
+        return;
+    }
+    m_logger.log(QStringLiteral("----->  !!!!!!  The user chose to continue to run as root!"));
     for (const auto &[context, then] : waiting) {
         if (context)
             QTimer::singleShot(0, context.data(), then);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -85,6 +86,9 @@ public:
     // open nothing may leave page 0: whatever page 0 would do next, boxes
     // included, waits here.
     static void afterStartQuestion(QWidget *window, QObject *context, std::function<void()> then);
+    // Whether the start-up question is still coming or open: false once its
+    // answer has reached the window.
+    bool startQuestionPending() const { return m_startQuestionPending; }
 
     // The exit status of a run that closed the window after a failure (0
     // when nothing failed); a page of the window sets it before closing,
@@ -173,7 +177,7 @@ private:
     void updateUploadEntry(int nextPage);
     void takeIdentifiers();
     void releaseCurrentPage();
-    void startQuestionAnswered();
+    void startQuestionAnswered(QMessageBox::StandardButton answer);
     // Uploads to the enrollment server (MainWindowUploads.cpp).
     int chosenUploadFlags() const;
     void sendStatus(int status);

@@ -13,6 +13,7 @@
 #include "wizard/LogDialog.h"
 #include "wizard/LogUploadInformation.h"
 #include "wizard/PleaseWait.h"
+#include "wizard/QuestionBox.h"
 #include "wizard/pages/PageBase.h"
 
 #include <QMessageBox>
@@ -220,21 +221,12 @@ void MainWindow::slotStartupChecks()
         return;
     }
     m_logger.log(QStringLiteral("----> User is running as root or effective root."));
-    const auto answer = QMessageBox::warning(
-        this, QStringLiteral("Warning"),
-        QStringLiteral("You appear to be runnning as a root user.  Continuing to run this app as root will likely "
-                       "result in an unusable configuration.  Do you want to continue anyway?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
-        m_logger.log(QStringLiteral("----->  !!!!!!  The user chose to continue to run as root!"));
-        startQuestionAnswered();
-        return;
-    }
-    m_afterStartQuestion.clear();
-    if (answer == QMessageBox::No) {
-        m_logger.log(QStringLiteral("The user chose not to run as root."));
-        close();
-    }
+    openQuestionBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("You appear to be runnning as a root user.  Continuing to run this app as root "
+                                   "will likely result in an unusable configuration.  Do you want to continue "
+                                   "anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this,
+                    [this](QMessageBox::StandardButton answer) { startQuestionAnswered(answer); });
 }
 
 // Kept for the form's unused entries; they do nothing.

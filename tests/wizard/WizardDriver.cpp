@@ -54,15 +54,21 @@ bool WizardDriver::click(const QString &buttonName)
 bool WizardDriver::walkConfigurationLoad(int timeoutMs)
 {
     if (m_rootWarningExpected) {
-        const auto answered = [&] {
+        const auto clicked = [&] {
             for (const MessageBoxAnswerer::Box &box : m_boxes.boxes()) {
                 if (box.title == QLatin1String("Warning"))
                     return true;
             }
             return false;
         };
-        if (!QTest::qWaitFor(answered, timeoutMs)) {
+        if (!QTest::qWaitFor(clicked, timeoutMs)) {
             m_report.append(QStringLiteral("The root warning did not show."));
+            return false;
+        }
+        // A click is not an answer until the wizard has taken it.
+        const auto *wizard = qobject_cast<MainWindow *>(m_window);
+        if (!QTest::qWaitFor([&] { return !wizard->startQuestionPending(); }, timeoutMs)) {
+            m_report.append(QStringLiteral("The root warning was clicked, but its answer did not reach the wizard."));
             return false;
         }
         m_report.append(QStringLiteral("Running as root: the root warning answered Yes."));
@@ -168,6 +174,7 @@ bool WizardDriver::walkToConnected(int timeoutMs)
         }
         if (panel == validationFailed && !skipped) {
             skipped = click(QStringLiteral("skip_button"));
+            m_validationSkipped = skipped;
             m_report.append(QStringLiteral("The validation failed: skipped it."));
             continue;
         }

@@ -60,6 +60,8 @@ public:
     // pages work and skips a validation that fails; a screenshot of every
     // panel on the way. False when the walk stops elsewhere.
     bool walkToConnected(int timeoutMs = 120000);
+    // Whether walkToConnected skipped a validation that failed.
+    bool validationSkipped() const { return m_validationSkipped; }
 
 private:
     QMainWindow *m_window;
@@ -69,4 +71,5 @@ private:
     QStringList m_screenshots;
     QStringList m_report;
     bool m_rootWarningExpected = false;
+    bool m_validationSkipped = false;
 };

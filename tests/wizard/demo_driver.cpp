@@ -4,7 +4,7 @@
 //   brightharbour_demo SCREENSHOT_DIR [wizard arguments...]
 //
 // Prints what it saw and the screenshots it saved; exits 0 when the walk
-// got through.
+// ended on the connected page with the connection validated.
 #include "WizardDriver.h"
 
 #include "wizard/MainWindow.h"
@@ -32,13 +32,17 @@ int main(int argc, char **argv)
     options.beforeEventLoop = [&](MainWindow &window) {
         driver = std::make_unique<WizardDriver>(&window, screenshots);
         QTimer::singleShot(0, &window, [&] {
-            // Page 9 is the wizard's own answer when no network fits this
-            // machine: the walk got through, the report says where it ended.
-            walked = driver->walkConfigurationLoad() &&
-                     ((driver->walkToCredentials() && driver->walkToConnected()) ||
-                      driver->currentPanel() == QLatin1String("configNotFoundPage"));
+            // The demo's configuration is made for its link: anything short of
+            // a validated connection is a failure, and the report says where
+            // the walk ended.
+            walked = driver->walkConfigurationLoad() && driver->walkToCredentials() && driver->walkToConnected() &&
+                     !driver->validationSkipped();
             for (const QString &line : driver->report())
                 printf("%s\n", qPrintable(line));
+            if (walked)
+                printf("The connection was validated.\n");
+            else if (driver->validationSkipped())
+                printf("The connection was not validated.\n");
             printf("Screenshots in %s:\n", qPrintable(screenshots));
             for (const QString &path : driver->screenshots())
                 printf("  %s\n", qPrintable(path));

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,7 +119,17 @@ int runWizardChild(int argc, char **argv)
         window->setReleaseFiles({dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")});
         return window;
     };
-    options.beforeEventLoop = [](MainWindow &window) { new ChildControl(window); };
+    options.beforeEventLoop = [](MainWindow &window) {
+        new ChildControl(window);
+        // As the demo's walk does: posted before the event loop, it runs
+        // inside whatever box the first turn opens and waits there, so the
+        // commands are answered from a loop nested inside the box's own.
+        QTimer::singleShot(0, &window, [&window] {
+            const auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("processStack"));
+            const QWidget *loading = stack->currentWidget();
+            (void)QTest::qWaitFor([&] { return !window.isVisible() || stack->currentWidget() != loading; }, 60000);
+        });
+    };
     return wizardMain(argc, argv, options);
 }
 

@@ -5,6 +5,7 @@
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/QuestionBox.h"
 #include "wizard/pages/PresetCredentials.h"
 
 #include <QMessageBox>
@@ -35,10 +36,7 @@ void ConfigurationLoadPage::activate(bool)
 void ConfigurationLoadPage::threadParseDone()
 {
     log(QStringLiteral("Config parser terminated."));
-    afterStartQuestion([this] {
-        m_nextPage = nextPageForResult();
-        emit done();
-    });
+    afterStartQuestion([this] { showResult(); });
 }
 
 // The administrator fixes a missing file, an unreadable one and a broken one
@@ -58,33 +56,51 @@ QString ConfigurationLoadPage::parseFailureText() const
     return QStringLiteral("Parsing of the configuration file has failed.  %1  Cannot continue.").arg(problem);
 }
 
-int ConfigurationLoadPage::nextPageForResult()
+// A box about the configuration is answered from the event loop (see
+// openQuestionBox); the page moves on from the answer.
+void ConfigurationLoadPage::showResult()
 {
     const int error = m_loadThread->getErrorCode();
     if (error != ThreadLoadConfig::NoError) {
         log(QStringLiteral("Failed to parse configuration."));
         if (error == ThreadLoadConfig::UnreadableFile) {
-            QMessageBox::critical(mainWindow(), QStringLiteral("Configuration Parse Failed"), parseFailureText());
-            setExitStatus(ExitStatus::UnusableConfiguration);
-            return PageId::CloseWizard;
+            openQuestionBox(mainWindow(), QMessageBox::Critical, QStringLiteral("Configuration Parse Failed"),
+                            parseFailureText(), QMessageBox::Ok, this, [this](QMessageBox::StandardButton) {
+                                setExitStatus(ExitStatus::UnusableConfiguration);
+                                finish(PageId::CloseWizard);
+                            });
+            return;
         }
-        return error == ThreadLoadConfig::NoApplicableNetwork ? PageId::BadConfiguration : PageId::CloseWizard;
+        finish(error == ThreadLoadConfig::NoApplicableNetwork ? PageId::BadConfiguration : PageId::CloseWizard);
+        return;
     }
 
-    if (!m_loadThread->getChecksumOk()) {
-        const auto answer = QMessageBox::warning(
-            mainWindow(), QStringLiteral("Configuration Problem"),
-            QStringLiteral("The configuration file has been modified since it was first created.  "
-                           "Would you like to continue anyway?"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            endProcess(ExitStatus::DeclinedConfiguration);
+    if (m_loadThread->getChecksumOk()) {
+        finish(nextPageOfConfiguration());
+        return;
     }
+    openQuestionBox(mainWindow(), QMessageBox::Warning, QStringLiteral("Configuration Problem"),
+                    QStringLiteral("The configuration file has been modified since it was first created.  "
+                                   "Would you like to continue anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this, [this](QMessageBox::StandardButton answer) {
+                        if (answer != QMessageBox::Yes)
+                            endProcess(ExitStatus::DeclinedConfiguration);
+                        finish(nextPageOfConfiguration());
+                    });
+}
 
+int ConfigurationLoadPage::nextPageOfConfiguration()
+{
     const int next = m_loadThread->getNextPage();
     // A network the worker selected on its own gets its preset credentials as
     // if the user had picked it from the list.
     if (next != PageId::NetworkList && m_config->getNetworkIndex() >= 0)
         PresetCredentials::copyFromNetwork(chosenNetwork(), m_config, m_logger);
     return next;
+}
+
+void ConfigurationLoadPage::finish(int nextPage)
+{
+    m_nextPage = nextPage;
+    emit done();
 }

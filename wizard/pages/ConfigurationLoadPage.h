@@ -22,7 +22,9 @@ public slots:
     void threadParseDone();
 
 private:
-    int nextPageForResult();
+    void showResult();
+    int nextPageOfConfiguration();
+    void finish(int nextPage);
     QString parseFailureText() const;
 
     ThreadLoadConfig *m_loadThread;

@@ -1,5 +1,6 @@
 #include "wizard/ProcessEntry.h"
 
+#include "core/RootEnvironment.h"
 #include "wizard/CommandLine.h"
 #include "wizard/CrashHandler.h"
 #include "wizard/MainWindow.h"
@@ -8,6 +9,7 @@
 #include "wizard/TerminationSignals.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -19,6 +21,12 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
     protectProcessMemory();
     QList<QByteArray> arguments = copyArguments(argc, argv);
     blankPasswordArguments(argc, argv);
+    // The toolkit reads its plugins and modules from the environment as the
+    // application object is built: as root it gets the cut one.
+    const RootEnvironment environment = RootEnvironment::ofThisProcess();
+    const bool environmentSet = environment.apply();
+    if (!options.temporaryFolder.isEmpty())
+        qputenv("TMPDIR", QFile::encodeName(options.temporaryFolder));
 
     QApplication application(argc, argv);
     qInstallMessageHandler(silentMessageHandler);
@@ -42,6 +50,10 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
         fprintf(stderr, "error setting signal handler for %d (%s)\n", SIGSEGV, strsignal(SIGSEGV));
         endProcess(ExitStatus::CrashHandlerNotInstalled);
     }
+    if (!environment.note().isEmpty())
+        window->logLine(environment.note());
+    if (!environmentSet)
+        window->logLine(QStringLiteral("The environment could not be cut to what the wizard needs as root."));
     if (!lock.note().isEmpty())
         window->logLine(lock.note());
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [&window](int signalNumber) {

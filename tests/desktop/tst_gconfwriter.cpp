@@ -3,6 +3,7 @@
 // services as doubles for the numbering fallback.
 
 #include "core/Logger.h"
+#include "core/RootEnvironment.h"
 #include "core/WorkingFolder.h"
 #include "desktop/GConfEntryList.h"
 #include "desktop/GConfWriter.h"
@@ -25,6 +26,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 
 using Service = NmDouble::Service;
 
@@ -71,6 +74,26 @@ private:
     QList<QByteArray> m_seen;
     std::thread m_thread;
 };
+
+const char *const RootWriterChild = "--root-writer";
+
+// In a child, as the wizard's entry leaves a run as root: the environment
+// cut, then one connection with its secret written; argv[2] the log. Exits 0
+// when the writer reports the connection written.
+int writeAsRoot(char **argv)
+{
+    if (!RootEnvironment::ofThisProcess().apply())
+        return 3;
+    int argc = 1;
+    QCoreApplication application(argc, argv);
+    ConnectionSettings settings;
+    settings.setId(QStringLiteral("Root"));
+    settings.setSsid("Root");
+    settings.setKeyMgmt(QStringLiteral("wpa-psk"));
+    settings.setPsk(QStringLiteral("a pre-shared key"));
+    Logger logger(QString::fromLocal8Bit(argv[2]));
+    return GConfWriter(&logger).writeUserConnection(&settings) ? 0 : 1;
+}
 
 QByteArray connectionEntries(const QList<int> &numbers)
 {
@@ -291,6 +314,33 @@ private slots:
         QVERIFY2(!QFile::exists(marker), "the user's Python code ran with the keyring script");
     }
 
+    // GI_TYPELIB_PATH decides which typelib, and so which library, the
+    // keyring script loads: a run as root must not pass the user's on. The
+    // typelib planted here is no typelib at all, so the script fails when it
+    // reaches it.
+    void userTypelibNotLoaded()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the environment is cut only as root");
+        TemporaryHome home;
+        QVERIFY(home.isValid());
+        const QString typelibs = home.filePath(QStringLiteral("typelibs"));
+        QVERIFY(QDir().mkpath(typelibs));
+        for (const char *name : {"Secret-1.typelib", "GLib-2.0.typelib", "GObject-2.0.typelib", "Gio-2.0.typelib"})
+            QVERIFY(writeFile(typelibs + QLatin1Char('/') + QLatin1String(name), "not a typelib\n"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GI_TYPELIB_PATH"), typelibs);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString log = logPath();
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RootWriterChild), log});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, readFile(log).constData());
+    }
+
     // A wired connection without a secret is not written at all.
     void noSecretWritesNothing()
     {
@@ -373,5 +423,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGConfWriter)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], RootWriterChild) == 0)
+        return writeAsRoot(argv);
+    QCoreApplication application(argc, argv);
+    TestGConfWriter test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gconfwriter.moc"

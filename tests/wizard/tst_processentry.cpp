@@ -103,6 +103,8 @@ int runWizard(int argc, char **argv, bool answerBoxes)
     options.logPath = QString::fromLocal8Bit(argv[2]);
     options.crashReportPath = QString::fromLocal8Bit(argv[3]);
     options.lockPath = QString::fromLocal8Bit(argv[4]);
+    // The temporary folder the test chose, which the entry would drop as root.
+    options.temporaryFolder = qEnvironmentVariable("TMPDIR");
     return wizardMain(argc, argv, options);
 }
 

@@ -7,6 +7,7 @@
 #include "TestMainWindow.h"
 
 #include "config/DoubleDevices.h"
+#include "core/RootEnvironment.h"
 #include "support/ConfigSigner.h"
 #include "support/FixtureConfigs.h"
 #include "support/LocalHttpServer.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
@@ -113,6 +115,7 @@ int runWizardChild(int argc, char **argv)
     options.logPath = dir + QStringLiteral("/wizard.log");
     options.crashReportPath = dir + QStringLiteral("/backtrace.log");
     options.lockPath = dir + QStringLiteral("/wizard.lock");
+    options.temporaryFolder = dir + QStringLiteral("/tmp");
     options.makeWindow = [dir, root](const QString &logPath) -> std::unique_ptr<MainWindow> {
         auto window = std::make_unique<TestMainWindow>(logPath);
         window->rootUser = root;
@@ -178,8 +181,8 @@ class TestProcessLife : public QObject
 {
     Q_OBJECT
 
-    // One run of the wizard in a child, in a folder of its own that is also
-    // its temporary folder (where its working folder goes) and its home.
+    // One run of the wizard in a child, in a folder of its own that holds its
+    // temporary folder (where its working folder goes) and its home.
     struct Child
     {
         QTemporaryDir dir;
@@ -189,7 +192,8 @@ class TestProcessLife : public QObject
         QString path(const QString &name) const { return dir.filePath(name); }
         QByteArray log() const { return readFile(path(QStringLiteral("wizard.log"))); }
 
-        void start(bool root)
+        // The variables given join the test's own environment.
+        void start(bool root, const QProcessEnvironment &given = QProcessEnvironment())
         {
             writeFile(path(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=12.04\n");
             QDir(dir.path()).mkpath(QStringLiteral("tmp"));
@@ -198,8 +202,8 @@ class TestProcessLife : public QObject
             QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-            environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
             environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+            environment.insert(given);
             process.setProcessEnvironment(environment);
             // A sanitizer's report in the child shows in the test's output.
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -252,6 +256,39 @@ class TestProcessLife : public QObject
         if (tamper)
             text.replace(QStringLiteral("Open wireless network for visitors."), QStringLiteral("Altered."));
         return FixtureConfigs::writeBesideProgram(text);
+    }
+
+    // The user's own code in the folder, and the variables that would have
+    // root run it: a toolkit plugin, stand-ins early on PATH for the commands
+    // the run starts, a file for the shell to read first. Each leaves a
+    // marker ("*.loaded", "*.ran") in the folder when it runs; the other
+    // variables name folders that do not exist.
+    static QProcessEnvironment plantInUsersEnvironment(const QString &folder)
+    {
+        QDir(folder).mkpath(QStringLiteral("plugins/generic"));
+        QDir(folder).mkpath(QStringLiteral("bin"));
+        const QString plugin = QStringLiteral(BH_MARKER_PLUGIN);
+        QFile::copy(plugin, folder + QStringLiteral("/plugins/generic/") + QFileInfo(plugin).fileName());
+        for (const char *command : {"lshw", "uname", "openssl", "bash", "sh", "env", "sleep"}) {
+            const QString path = folder + QStringLiteral("/bin/") + QLatin1String(command);
+            writeFile(path, "#!/usr/bin/sh\ntouch '" + QFile::encodeName(path) + ".ran'\nexec /usr/bin/" + command
+                                + " \"$@\"\n");
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray startup = "touch '" + QFile::encodeName(folder) + "/startup.ran'\n";
+        writeFile(folder + QStringLiteral("/startup"), startup);
+
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), folder + QStringLiteral("/plugins"));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("bhmarker"));
+        environment.insert(QStringLiteral("PATH"), folder + QStringLiteral("/bin:") + qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("BASH_ENV"), folder + QStringLiteral("/startup"));
+        environment.insert(QStringLiteral("ENV"), folder + QStringLiteral("/startup"));
+        for (const char *name : {"QT_QPA_PLATFORM_PLUGIN_PATH", "LD_LIBRARY_PATH", "GI_TYPELIB_PATH",
+                                 "GIO_EXTRA_MODULES", "GTK_PATH", "PYTHONPATH", "BROWSER", "OPENSSL_CONF",
+                                 "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+            environment.insert(QLatin1String(name), folder + QStringLiteral("/absent/") + QLatin1String(name));
+        return environment;
     }
 
 private slots:
@@ -326,6 +363,81 @@ private slots:
         QCOMPARE(log.contains("The user chose not to run as root."), answers[0] == QLatin1String("No"));
         QCOMPARE(log.contains("The user chose to continue to run as root!"), answers[0] == QLatin1String("Yes"));
         QCOMPARE(child.boxes(), boxes);
+    }
+
+    // Started as root with the user's environment (su -m, sudo -E), nothing
+    // the user planted runs, before the root question is answered or after:
+    // a toolkit plugin, commands early on PATH, a BASH_ENV. What the run
+    // starts sees none of the planted folders, and the log names what was
+    // dropped, never a value. enrollment: the run goes on to the enrollment
+    // (openssl makes the request) rather than the administrator's script.
+    void rootRunsNothingOfTheUsers_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("enrollment");
+        QTest::newRow("administrator's script") << "open" << false;
+        QTest::newRow("enrollment") << "wifi-eap-tls" << true;
+    }
+
+    void rootRunsNothingOfTheUsers()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, enrollment);
+        if (::geteuid() != 0)
+            QSKIP("the environment is cut only as root");
+
+        QTemporaryDir planted;
+        const QByteArray user = QFile::encodeName(planted.path());
+        const QProcessEnvironment given = plantInUsersEnvironment(planted.path());
+        Child child;
+        const QString scriptEnvironment = child.path(QStringLiteral("script-environment"));
+
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        QList<QPair<QString, QString>> edits;
+        if (enrollment) {
+            server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response::silence());
+            edits = {{"show_pre_creds=\"1\"", "show_pre_creds=\"0\""}};
+        } else {
+            const QString script = QStringLiteral("bash -c 'env > %1'").arg(scriptEnvironment);
+            edits = {{"<pre_transition_script></pre_transition_script>",
+                      "<pre_transition_script>" + script.toHtmlEscaped() + "</pre_transition_script>"}};
+        }
+        QVERIFY(writeConfiguration(fixture, edits, server.url(QString())));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+
+        child.start(true, given);
+        QVERIFY(child.waitForLog("Config parser terminated."));
+        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 10000);
+        child.send("Yes");
+        if (enrollment) {
+            QVERIFY2(server.waitForRequests(1, 60000), child.log().constData());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(readFile(scriptEnvironment).contains("PATH="), 30000);
+        }
+        QStringList ran;
+        QDirIterator markers(planted.path(), {QStringLiteral("*.ran"), QStringLiteral("*.loaded")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (markers.hasNext())
+            ran.append(QFileInfo(markers.next()).fileName());
+        QVERIFY2(ran.isEmpty(), qPrintable(ran.join(QLatin1Char(' '))));
+        if (!enrollment) {
+            const QByteArray seen = readFile(scriptEnvironment);
+            QVERIFY2(seen.contains(QByteArray("\nPATH=") + RootEnvironment::SystemPath + '\n'), seen.constData());
+            QVERIFY2(!seen.contains(user), seen.constData());
+        }
+
+
+        const QByteArray log = child.log();
+        const qsizetype dropped = log.indexOf("Dropped: ");
+        QVERIFY2(dropped >= 0, log.constData());
+        const QByteArray droppedLine = log.mid(dropped, log.indexOf('\n', dropped) - dropped);
+        for (const QString &name : given.keys()) {
+            if (name != QLatin1String("PATH"))
+                QVERIFY2(droppedLine.contains(name.toLatin1()), qPrintable(name));
+        }
+        QVERIFY2(log.contains(QByteArray("PATH is the system's: ") + RootEnvironment::SystemPath), log.constData());
+        QVERIFY(!log.contains(user));
     }
 
     // how: "close" (the window's close button), "exit" (File > Exit), or the

@@ -310,6 +310,28 @@ private slots:
                  QStringList{"Brightharbour_Support.txt"});
     }
 
+    // A password that holds another registered secret leaves no part of
+    // itself in the file: not in the log's lines, not in the session's dump.
+    void nestedSecretsLeaveNoTail()
+    {
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        Logger logger(m_logs.filePath(QStringLiteral("nested.log")));
+        logger.addMask(QStringLiteral("Alice"), QStringLiteral("[Password Removed]"));
+        logger.addMask(QStringLiteral("Alice-Tail-9"), QStringLiteral("[User Password]"));
+        logger.log(QStringLiteral("The user typed Alice-Tail-9"));
+        Configuration session(&logger);
+        session.setUserName(QStringLiteral("Alice-Tail-9"));
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        const QByteArray file = readFile(supportFile());
+        QVERIFY(file.contains("\nThe user typed [User Password]\n"));
+        QVERIFY(file.contains("\nUsername : [User Password]\n"));
+        QVERIFY2(!file.contains("Tail-9"), file.constData());
+    }
+
     // A configuration that cannot be read to its end is left out: its
     // secrets could not all be found.
     void unreadableConfigurationLeftOut()

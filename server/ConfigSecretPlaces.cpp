@@ -167,7 +167,6 @@ private:
         }
         return false;
     }
-    std::optional<ConfigSecretPlaces::Span> m_lastLiteral;
     bool literal()
     {
         const QChar quote = m_text.at(m_at);
@@ -232,6 +231,7 @@ private:
     const QString &m_text;
     qsizetype m_at;
     qsizetype m_to;
+    std::optional<ConfigSecretPlaces::Span> m_lastLiteral;
 };
 
 } // namespace

@@ -26,14 +26,14 @@ QByteArray native(const QString &name)
 
 } // namespace
 
-HomeFolder::HomeFolder(int fd, uid_t owner, const QString &path, Logger *logger)
-    : m_fd(fd), m_owner(owner), m_path(path), m_logger(logger)
+HomeFolder::HomeFolder(int fd, uid_t owner, gid_t group, const QString &path, Logger *logger)
+    : m_fd(fd), m_owner(owner), m_group(group), m_path(path), m_logger(logger)
 {
 }
 
 HomeFolder HomeFolder::home(Logger *logger)
 {
-    HomeFolder home(-1, 0, QFile::decodeName(qgetenv("HOME")), logger);
+    HomeFolder home(-1, 0, 0, QFile::decodeName(qgetenv("HOME")), logger);
     if (home.m_path.isEmpty()) {
         home.m_failure = Failure::Missing;
         return home;
@@ -44,6 +44,7 @@ HomeFolder HomeFolder::home(Logger *logger)
     struct stat status;
     if (home.m_fd >= 0 && ::fstat(home.m_fd, &status) == 0) {
         home.m_owner = status.st_uid;
+        home.m_group = status.st_gid;
         return home;
     }
     const bool missing = errno == ENOENT;
@@ -59,6 +60,7 @@ HomeFolder::~HomeFolder()
 HomeFolder::HomeFolder(HomeFolder &&other) noexcept
     : m_fd(other.m_fd),
       m_owner(other.m_owner),
+      m_group(other.m_group),
       m_path(std::move(other.m_path)),
       m_logger(other.m_logger),
       m_failure(other.m_failure)
@@ -73,6 +75,7 @@ HomeFolder &HomeFolder::operator=(HomeFolder &&other) noexcept
             ::close(m_fd);
         m_fd = other.m_fd;
         m_owner = other.m_owner;
+        m_group = other.m_group;
         m_path = std::move(other.m_path);
         m_logger = other.m_logger;
         m_failure = other.m_failure;
@@ -83,7 +86,7 @@ HomeFolder &HomeFolder::operator=(HomeFolder &&other) noexcept
 
 HomeFolder HomeFolder::failed(Failure failure, const QString &path) const
 {
-    HomeFolder none(-1, m_owner, path, m_logger);
+    HomeFolder none(-1, m_owner, m_group, path, m_logger);
     none.m_failure = failure;
     return none;
 }
@@ -92,7 +95,7 @@ HomeFolder HomeFolder::folder(const QString &relativePath, Missing missing) cons
 {
     if (!isOpen())
         return failed(m_failure, m_path + QLatin1Char('/') + relativePath);
-    HomeFolder current(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0), m_owner, m_path, m_logger);
+    HomeFolder current(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0), m_owner, m_group, m_path, m_logger);
     if (!current.isOpen())
         return failed(Failure::Other, m_path);
     for (const QString &name : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -110,11 +113,13 @@ HomeFolder HomeFolder::folder(const QString &relativePath, Missing missing) cons
 }
 
 // One step down. A folder made here, or found, is opened only if it is still
-// a folder and not a link when the open happens.
+// a folder and not a link when the open happens. One made here is given to
+// the home's owner through the open folder, never by name.
 HomeFolder HomeFolder::child(const QString &name, Missing missing) const
 {
     const QString path = m_path + QLatin1Char('/') + name;
-    if (missing == Missing::Create && ::mkdirat(m_fd, native(name).constData(), 0700) != 0 && errno != EEXIST)
+    const bool made = missing == Missing::Create && ::mkdirat(m_fd, native(name).constData(), 0700) == 0;
+    if (missing == Missing::Create && !made && errno != EEXIST)
         return failed(Failure::Other, path);
     const int fd = ::openat(m_fd, native(name).constData(), FolderFlags);
     if (fd < 0) {
@@ -122,10 +127,15 @@ HomeFolder HomeFolder::child(const QString &name, Missing missing) const
         logLinkOrFailure(name, &failure);
         return failed(failure, path);
     }
-    HomeFolder child(fd, m_owner, path, m_logger);
+    HomeFolder child(fd, m_owner, m_group, path, m_logger);
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return failed(Failure::Other, path);
+    if (made && status.st_uid == ::geteuid() && status.st_uid != m_owner) {
+        if (::fchown(fd, m_owner, m_group) != 0)
+            return failed(Failure::Other, path);
+        status.st_uid = m_owner;
+    }
     // Another user's folder in the home could be changed under the program by
     // that user.
     if (status.st_uid != m_owner && status.st_uid != 0) {
@@ -195,8 +205,9 @@ HomeFolder::Write HomeFolder::replace(const QString &name, const QByteArray &con
     if (fd < 0)
         return Write::NotCreated;
     bool written = writeAll(fd, content);
-    if (written && owner == Owner::Kept && replacesFile && old.st_uid == m_owner && old.st_uid != ::geteuid())
-        written = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    const bool keptOwner = owner == Owner::Kept && replacesFile && old.st_uid == m_owner;
+    if (written && (keptOwner || owner == Owner::Home) && m_owner != ::geteuid())
+        written = ::fchown(fd, m_owner, keptOwner ? old.st_gid : m_group) == 0;
     written = written && ::fchmod(fd, mode & (replacesFile ? old.st_mode : mode) & 0777) == 0;
     written = ::close(fd) == 0 && written;
     if (written && ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) == 0)

@@ -24,8 +24,10 @@ class QFile;
 //
 // A file is replaced by a new one made exclusively beside it and renamed over
 // the name, so a link there is replaced, never written through. The new file
-// gets its mode while open, never by name, and is never more open than the
-// file it replaces.
+// gets its mode and its owner while open, never by name, and is never more
+// open than the file it replaces. A folder made here belongs to the home's
+// owner, given while it is open: run as root, the user's own later runs
+// must still be able to use it.
 class HomeFolder
 {
 public:
@@ -33,10 +35,11 @@ public:
     enum class Failure { None, Missing, Refused, Other };
     enum class Write { Done, NotCreated, NotWritten };
     enum class Missing { Fail, Create };
-    // Who owns a file that replaces another: the program, or the owner of the
+    // Who owns a file that replaces another: the program; the owner of the
     // file it replaces when that is the home's owner, for a file the user's
-    // own programs must still read and rewrite.
-    enum class Owner { Program, Kept };
+    // own programs must still read and rewrite; or the home's owner in any
+    // case, for a file the user's own later runs must replace.
+    enum class Owner { Program, Kept, Home };
 
     // The folder $HOME names; not open when HOME is unset or empty.
     static HomeFolder home(Logger *logger);
@@ -54,8 +57,8 @@ public:
     QString path() const { return m_path; }
 
     // The folder at a relative path ("a/b"), opened one name at a time; ".."
-    // is refused. With Missing::Create a missing folder is made with mode 0700;
-    // one that exists keeps its mode.
+    // is refused. With Missing::Create a missing folder is made with mode 0700
+    // for the home's owner; one that exists keeps its mode and its owner.
     HomeFolder folder(const QString &relativePath, Missing missing = Missing::Fail) const;
 
     // Opens a regular file of this folder for reading.
@@ -69,7 +72,7 @@ public:
     Write append(const QString &name, const QByteArray &content) const;
 
 private:
-    HomeFolder(int fd, uid_t owner, const QString &path, Logger *logger);
+    HomeFolder(int fd, uid_t owner, gid_t group, const QString &path, Logger *logger);
     HomeFolder failed(Failure failure, const QString &path) const;
     HomeFolder child(const QString &name, Missing missing) const;
     bool isPlainName(const QString &name) const;
@@ -78,6 +81,7 @@ private:
 
     int m_fd = -1;
     uid_t m_owner = 0; // the home's owner
+    gid_t m_group = 0; // and its group
     QString m_path;
     Logger *m_logger = nullptr;
     Failure m_failure = Failure::None;

@@ -1,6 +1,7 @@
 #include "core/Logger.h"
 
 #include "BuildSettings.h"
+#include "core/MaskedSpans.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -116,10 +117,14 @@ void addMaskEntry(QMap<QString, QString> &masks, const QString &secret, const QS
     masks.insert(secret, label);
 }
 
+// Every place of every secret is found in the text as given, so a secret
+// that holds another is masked whole whatever order the table keeps them in.
 QString applyMasks(const QMap<QString, QString> &masks, const QString &text)
 {
-    QString result = text;
-    for (auto it = masks.constBegin(); it != masks.constEnd(); ++it)
-        result.replace(it.key(), it.value(), Qt::CaseSensitive);
-    return result;
+    QList<MaskedSpan> spans;
+    for (auto it = masks.constBegin(); it != masks.constEnd(); ++it) {
+        for (qsizetype at = text.indexOf(it.key()); at >= 0; at = text.indexOf(it.key(), at + 1))
+            spans.append({at, at + it.key().size(), it.value()});
+    }
+    return spans.isEmpty() ? text : replaceMaskedSpans(text, spans);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,16 +50,22 @@ QString CheckFilePerms::description()
     return m_message;
 }
 
-// Whether the file opens for reading; nothing is read.
+// Whether a regular file opens for reading; nothing is read. The file may be
+// in the user's home while the program runs as root: a link there is not
+// followed, and a pipe or a device is not waited on (nor made the terminal),
+// only refused.
 bool CheckFilePerms::checkReadable()
 {
-    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status;
+    const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (fd >= 0)
+        ::close(fd);
+    if (!regular) {
         m_logger->log(QStringLiteral("Unable to open ") + m_path + QStringLiteral(" for read."));
         m_message = QStringLiteral("Unable to read ") + m_path + QStringLiteral(".");
         return false;
     }
-    ::close(fd);
     m_logger->log(QStringLiteral("'") + m_path + QStringLiteral("' is readable."));
     return true;
 }

@@ -3,17 +3,14 @@
 #include "core/CommandCapture.h"
 #include "core/HomeFolder.h"
 #include "core/Logger.h"
+#include "core/MaskedSpans.h"
 #include "core/config/Configuration.h"
-#include "networkmanager/settings/SettingFactory.h"
+#include "server/ConfigSecretPlaces.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
-#include <algorithm>
-#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -28,82 +25,6 @@ QByteArray flag(bool value)
 QByteArray line(const QString &text)
 {
     return text.toUtf8() + '\n';
-}
-
-struct Span
-{
-    qsizetype start;
-    qsizetype end;
-};
-
-// The general entities that a piece of the file's text refers to (&name;):
-// character references and the five predefined entities aside.
-QStringList entityReferences(QStringView raw)
-{
-    static const QRegularExpression reference(QStringLiteral("&([^#;&\\s][^;&\\s]*);"));
-    static const QStringList predefined{QStringLiteral("amp"), QStringLiteral("lt"), QStringLiteral("gt"),
-                                        QStringLiteral("quot"), QStringLiteral("apos")};
-    QStringList names;
-    for (auto it = reference.globalMatch(raw.toString()); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!predefined.contains(name))
-            names.append(name);
-    }
-    return names;
-}
-
-// The values of the named entities as the file declares them, and of the
-// entities those values refer to in turn.
-QStringList entityValues(QStringList names, const QHash<QString, QString> &declared)
-{
-    QStringList values;
-    QStringList seen;
-    while (!names.isEmpty()) {
-        const QString name = names.takeFirst();
-        if (seen.contains(name) || !declared.contains(name))
-            continue;
-        seen.append(name);
-        values.append(declared.value(name));
-        names += entityReferences(declared.value(name));
-    }
-    return values;
-}
-
-// Every place where one of the secrets stands in the text, as read and as
-// XML would escape it.
-void addOccurrences(const QString &text, const QStringList &secrets, QList<Span> &spans)
-{
-    for (const QString &secret : secrets) {
-        for (const QString &form : {secret, secret.toHtmlEscaped()}) {
-            if (form.isEmpty())
-                continue;
-            for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at + 1))
-                spans.append({at, at + form.size()});
-        }
-    }
-}
-
-// Each stretch covered by one or more spans becomes one label, so a secret
-// that contains another (or overlaps it) leaves no part of either behind.
-QString replaceSpans(const QString &text, QList<Span> spans, const QString &label)
-{
-    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
-    QList<Span> merged;
-    for (const Span &span : std::as_const(spans)) {
-        if (!merged.isEmpty() && span.start <= merged.last().end)
-            merged.last().end = std::max(merged.last().end, span.end);
-        else
-            merged.append(span);
-    }
-    QString result;
-    qsizetype copied = 0;
-    for (const Span &span : std::as_const(merged)) {
-        result += QStringView(text).mid(copied, span.start - copied);
-        result += label;
-        copied = span.end;
-    }
-    result += QStringView(text).mid(copied);
-    return result;
 }
 
 } // namespace
@@ -239,64 +160,18 @@ bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
     return true;
 }
 
-// The secrets are what the worker reads as secrets: the additional value of
-// every setting whose id (parsed as the worker parses it) names a secret, and
-// every preset password. Each is masked where the reader found it (however it
-// is written there: escaped, in CDATA, through entities), and then wherever
-// its value stands anywhere else in the file, the entities it was given
-// through included, so that no copy of it is left in clear.
+// The places are what ConfigSecretPlaces finds: every place a secret is
+// read from, and every value that reads as one.
 QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
 {
     const QString original = QString::fromUtf8(text);
-    QXmlStreamReader reader(original);
-    QList<Span> spans;
-    QStringList secrets;
-    QStringList references;
-    QHash<QString, QString> entities;
-    QList<bool> holdsSecret; // per open element: a setting whose additional value is a secret
-    qint64 start = -1;
-    qsizetype secretDepth = -1;
-    QString value;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isDTD()) {
-            for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations())
-                entities.insert(entity.name().toString(), entity.value().toString());
-        } else if (reader.isStartElement()) {
-            const QStringView name = reader.name();
-            const bool secretElement = name == QLatin1String("default_password")
-                                       || (name == QLatin1String("additional_value") && !holdsSecret.isEmpty()
-                                           && holdsSecret.last());
-            const std::optional<int> id = name == QLatin1String("setting")
-                ? SettingFactory::parseId(reader.attributes().value(QLatin1String("id")).toString())
-                : std::nullopt;
-            holdsSecret.append(id && SettingFactory::holdsSecret(*id));
-            if (start < 0 && secretElement) {
-                start = reader.characterOffset();
-                secretDepth = holdsSecret.size();
-                value.clear();
-            }
-        } else if (reader.isCharacters() && start >= 0) {
-            value += reader.text();
-        } else if (reader.isEndElement()) {
-            if (start >= 0 && holdsSecret.size() == secretDepth) {
-                const qsizetype end = original.lastIndexOf(QLatin1String("</"), reader.characterOffset() - 1);
-                if (end > start) {
-                    spans.append({start, end});
-                    references += entityReferences(QStringView(original).mid(start, end - start));
-                }
-                secrets.append(value);
-                start = -1;
-            }
-            if (!holdsSecret.isEmpty())
-                holdsSecret.removeLast();
-        }
-    }
-    if (reader.hasError())
+    ConfigSecretPlaces places;
+    if (!places.read(original))
         return QByteArray();
-    secrets += entityValues(references, entities);
-    addOccurrences(original, secrets, spans);
-    return replaceSpans(original, spans, SecretLabel).toUtf8();
+    QList<MaskedSpan> spans;
+    for (const ConfigSecretPlaces::Span &place : places.places())
+        spans.append({place.start, place.end, SecretLabel});
+    return replaceMaskedSpans(original, spans).toUtf8();
 }
 
 // Standard error is not captured; a command that cannot be started leaves
@@ -333,10 +208,10 @@ QByteArray CreateTroubleTicket::scrub(const QByteArray &text) const
 QString CreateTroubleTicket::maskPasswordArguments(const QString &text)
 {
     static const QRegularExpression passwordValue(QStringLiteral("(?<!\\S)-password(?= (\\S+))"));
-    QList<Span> values;
+    QList<MaskedSpan> values;
     for (auto it = passwordValue.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        values.append({match.capturedStart(1), match.capturedEnd(1)});
+        values.append({match.capturedStart(1), match.capturedEnd(1), QStringLiteral("[User Password]")});
     }
-    return replaceSpans(text, values, QStringLiteral("[User Password]"));
+    return replaceMaskedSpans(text, values);
 }

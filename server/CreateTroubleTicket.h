@@ -41,11 +41,13 @@ public:
     // After finished(): whether the support file was written.
     bool written() const { return m_written; }
 
-    // The configuration file's text with the secrets it holds replaced
-    // wherever their values stand: the additional value of every setting that
-    // holds a secret (its id read as the worker reads it) and every preset
-    // password. Empty when the text is not a configuration that can be read
-    // to its end, since its secrets could then not all be found.
+    // The configuration file's text with the secrets it holds replaced: the
+    // additional value of every setting that holds a secret (its id read as
+    // the worker reads it) and every preset password, the entity declarations
+    // they are read through, and every other value that reads as one of them
+    // (see ConfigSecretPlaces). Empty when the text is not a configuration
+    // that can be read to its end, since its secrets could then not all be
+    // found.
     static QByteArray maskedConfiguration(const QByteArray &text);
 
     // The text with the value after every "-password" argument replaced.

@@ -193,7 +193,8 @@ void GenerateClientCert::httpSessionDone()
 // certificate while it is converted, live in the run's private folder and are
 // removed on every way out of here. The program may run as root with the
 // user's home: ~/.certificates and its files are reached through HomeFolder,
-// never through a link.
+// never through a link, and belong to the home's owner, whose own later runs
+// replace them.
 void GenerateClientCert::storeCertificate()
 {
     if (qEnvironmentVariableIsEmpty("HOME")) {
@@ -229,7 +230,7 @@ void GenerateClientCert::storeCertificate()
 
     const QByteArray certificate = m_certificates->getCertificate(m_certificates->findUserCertificate()).toUtf8();
     if (!writeFile(pemWork, certificate, 0600)
-        || certificates.replace(pemName, certificate, 0644) != HomeFolder::Write::Done) {
+        || certificates.replace(pemName, certificate, 0644, HomeFolder::Owner::Home) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the certificate file."), QStringLiteral("Unable to create the user certificate file."));
         return;
     }
@@ -244,7 +245,7 @@ void GenerateClientCert::storeCertificate()
     m_logger->log(QStringLiteral("Executing : openssl ") + toDer.join(QLatin1Char(' ')));
     const bool converted = OpenSslCommand::run(toDer);
     const QByteArray der = converted ? readWorkingFile(derWork) : QByteArray();
-    if (der.isEmpty() || certificates.replace(derName, der, 0644) != HomeFolder::Write::Done) {
+    if (der.isEmpty() || certificates.replace(derName, der, 0644, HomeFolder::Owner::Home) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to convert certificate to DER format."),
              QStringLiteral("Unable to convert the user certificate to DER format."));
         return;
@@ -263,7 +264,7 @@ void GenerateClientCert::storeCertificate()
         return;
     }
     const QByteArray key = readWorkingFile(encryptedKey);
-    if (key.isEmpty() || certificates.replace(keyName, key, 0600) != HomeFolder::Write::Done) {
+    if (key.isEmpty() || certificates.replace(keyName, key, 0600, HomeFolder::Owner::Home) != HomeFolder::Write::Done) {
         fail(QStringLiteral("Unable to create the key file."), QStringLiteral("Unable to create the private key file for the user."));
         return;
     }

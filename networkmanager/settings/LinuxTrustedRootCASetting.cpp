@@ -146,7 +146,7 @@ bool LinuxTrustedRootCASetting::writePemFile(const HomeFolder &certificates, con
     // nothing, or fail later without saying why.
     const QByteArray content = m_setting->getUnenforcedValue().toLocal8Bit() + '\n';
     const HomeFolder::Write result = append ? certificates.append(pemName, content)
-                                            : certificates.replace(pemName, content, 0644);
+                                            : certificates.replace(pemName, content, 0644, HomeFolder::Owner::Home);
     switch (result) {
     case HomeFolder::Write::Done:
         return true;
@@ -193,7 +193,8 @@ bool LinuxTrustedRootCASetting::convertToDer(const HomeFolder &certificates, con
     if (!der.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = der.readAll();
-    return !content.isEmpty() && certificates.replace(derName, content, 0644) == HomeFolder::Write::Done;
+    return !content.isEmpty() && certificates.replace(derName, content, 0644, HomeFolder::Owner::Home)
+                                     == HomeFolder::Write::Done;
 }
 
 void LinuxTrustedRootCASetting::logPathPermissions(const QString &path)

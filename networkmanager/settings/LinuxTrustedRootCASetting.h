@@ -10,7 +10,8 @@ class HomeFolder;
 // PEM text to ~/.certificates/<network>-CA.pem, converts it to DER with the
 // openssl command and points the connection's CA certificate at the result.
 // The program may run as root with the user's home: the files are reached
-// through HomeFolder, and a link on the way fails the setting.
+// through HomeFolder, and a link on the way fails the setting; the folder and
+// the files belong to the home's owner, whose own later runs replace them.
 // Further root CAs of the same run are appended to the PEM file, which the
 // connection then uses instead. Certificates already installed in this run
 // (same fingerprint text) are skipped.

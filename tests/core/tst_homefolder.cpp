@@ -142,15 +142,20 @@ private slots:
         QCOMPARE(QFileInfo::exists(home("a/b/f")), folder.isOpen());
     }
 
-    // A missing folder is made for the program alone; an existing one keeps
-    // its mode.
+    // A missing folder is made for the home's owner alone, also by root; an
+    // existing one keeps its mode and its owner.
     void createdFolderIsPrivate()
     {
         QVERIFY(QDir().mkdir(home("kept")));
         QVERIFY(::chmod(QFile::encodeName(home("kept")).constData(), 0755) == 0);
-        QVERIFY(homeFolder().folder("kept/new", HomeFolder::Missing::Create).isOpen());
+        QVERIFY(homeFolder().folder("kept/new/newer", HomeFolder::Missing::Create).isOpen());
         QCOMPARE(statusOf(home("kept")).st_mode & 07777, mode_t(0755));
-        QCOMPARE(statusOf(home("kept/new")).st_mode & 07777, mode_t(0700));
+        QCOMPARE(statusOf(home("kept")).st_uid, ::geteuid());
+        for (const char *made : {"kept/new", "kept/new/newer"}) {
+            QCOMPARE(statusOf(home(made)).st_mode & 07777, mode_t(0700));
+            QCOMPARE(statusOf(home(made)).st_uid, UserId);
+            QCOMPARE(statusOf(home(made)).st_gid, gid_t(UserId));
+        }
         QCOMPARE(homeFolder().folder("missing").failure(), HomeFolder::Failure::Missing);
         QVERIFY(!QFileInfo::exists(home("missing")));
     }
@@ -177,6 +182,14 @@ private slots:
                                                          << uint(UserId);
         QTest::newRow("link replaced, not followed") << "link" << 0644 << 0600 << int(O::Kept) << W::Done << 0600 << 0u;
         QTest::newRow("folder at the name") << "folder" << 0755 << 0644 << int(O::Program) << W::NotCreated << 0755 << 0u;
+        QTest::newRow("new file for the home's owner") << "" << 0 << 0600 << int(O::Home) << W::Done << 0600
+                                                      << uint(UserId);
+        QTest::newRow("root's file replaced for the home's owner") << "root-file" << 0644 << 0644 << int(O::Home)
+                                                                   << W::Done << 0644 << uint(UserId);
+        QTest::newRow("link replaced for the home's owner") << "link" << 0644 << 0644 << int(O::Home) << W::Done
+                                                           << 0644 << uint(UserId);
+        QTest::newRow("hard link replaced for the home's owner") << "hard-link" << 0644 << 0644 << int(O::Home)
+                                                                << W::Done << 0644 << uint(UserId);
     }
 
     void replace()
@@ -195,11 +208,15 @@ private slots:
         const QString name = home("prefs.js");
         if (before == "file")
             QVERIFY(writeFile(name, "old\n") && chownTo(name, UserId));
+        if (before == "root-file")
+            QVERIFY(writeFile(name, "old\n"));
         if (before == "link")
             QVERIFY(QFile::link(target, name));
+        if (before == "hard-link")
+            QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
         if (before == "folder")
             QVERIFY(QDir().mkdir(name));
-        if (before != "link" && !before.isEmpty())
+        if (before != "link" && before != "hard-link" && !before.isEmpty())
             QVERIFY(::chmod(QFile::encodeName(name).constData(), mode_t(beforeMode)) == 0);
 
         QCOMPARE(homeFolder().replace("prefs.js", "new\n", mode_t(mode), HomeFolder::Owner(owner)), result);
@@ -207,10 +224,13 @@ private slots:
         const struct stat status = statusOf(name);
         QCOMPARE(status.st_mode & 07777, mode_t(afterMode));
         QCOMPARE(status.st_uid, uid_t(afterOwner));
-        if (result == HomeFolder::Write::Done)
+        if (result == HomeFolder::Write::Done) {
             QCOMPARE(readFile(name), QByteArray("new\n"));
+            QCOMPARE(status.st_nlink, nlink_t(1));
+        }
         QCOMPARE(readFile(target), QByteArray("root's own\n"));
         QCOMPARE(statusOf(target).st_mode & 07777, mode_t(0644));
+        QCOMPARE(statusOf(target).st_uid, ::geteuid());
         // No new file is left beside the name.
         QCOMPARE(QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"prefs.js"});
     }

@@ -73,13 +73,40 @@ private slots:
         QCOMPARE(logger.getLines().mid(1), QStringList{"a [S]"});
     }
 
-    void masksApplyInKeyOrderOverGrowingText()
+    // Secrets registered in the order given (label after "="): every place of
+    // every secret is masked whole, a longer secret before a shorter one it
+    // holds, whatever order the table keeps them in, and a label is not
+    // searched again.
+    void masksLeaveNoPartOfASecret_data()
     {
-        // "alpha" sorts first; its label holds "beta", which is masked in turn.
-        QMap<QString, QString> masks;
-        addMaskEntry(masks, "alpha", "<has beta>");
-        addMaskEntry(masks, "beta", "[B]");
-        QCOMPARE(applyMasks(masks, "alpha beta"), QString("<has [B]> [B]"));
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+
+        QTest::newRow("password starting with a shorter secret")
+            << QStringList{"abcdef=[User Password]", "abc=[A]"} << "pw abcdef and abc" << "pw [User Password] and [A]";
+        QTest::newRow("shorter secret inside, registered first")
+            << QStringList{"ass=[K]", "pass-word=[User Password]"} << "pass-word" << "[User Password]";
+        QTest::newRow("overlapping secrets") << QStringList{"abcd=[1]", "cdef=[2]"} << "<abcdef>" << "<[1]>";
+        QTest::newRow("three nested") << QStringList{"b=[B]", "abc=[A]", "zabcz=[Z]"} << "zabcz abc b"
+                                      << "[Z] [A] [B]";
+        QTest::newRow("label holding another secret")
+            << QStringList{"alpha=<has beta>", "beta=[B]"} << "alpha beta" << "<has beta> [B]";
+    }
+
+    void masksLeaveNoPartOfASecret()
+    {
+        QFETCH(QStringList, masks);
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        const QString file = path(qPrintable("nested-" + QString::fromLatin1(QTest::currentDataTag())));
+        Logger logger(file);
+        for (const QString &mask : masks)
+            logger.addMask(mask.section('=', 0, 0), mask.section('=', 1));
+        logger.log(text);
+        QCOMPARE(logger.getLines().last(), masked);
+        QCOMPARE(logger.maskSecrets(text), masked);
+        QVERIFY(contents(file).endsWith(masked.toLatin1() + '\n'));
     }
 
     void refusesFilesNotOurOwn_data()

@@ -6,9 +6,21 @@
 #include "core/config/ConfigSetting.h"
 #include "desktop/CheckFilePerms.h"
 
+#include "support/TestFiles.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TestCheckFilePerms : public QObject
 {
@@ -33,28 +45,69 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    // Only a regular file at the name passes; a link is not followed and a
+    // pipe or a device is not waited on: the check answers at once with the
+    // usual failure. The profile list sits in the user's home, where the
+    // program may run as root.
     void readable_data()
     {
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("present") << true;
-        QTest::newRow("missing") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("present") << "file" << true;
+        QTest::newRow("missing") << "" << false;
+        QTest::newRow("pipe") << "fifo" << false;
+        QTest::newRow("link to a file") << "link" << false;
+        QTest::newRow("link to a pipe") << "link-fifo" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("device") << "device" << false;
     }
 
     void readable()
     {
-        QFETCH(bool, exists);
+        QFETCH(QString, kind);
+        QFETCH(bool, passes);
         // A home with letters beyond ASCII in its name is found all the same.
-        const QString path = m_dir.filePath(exists ? QString::fromUtf8("h\u00e9me-profiles.ini") : "absent.ini");
-        if (exists) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        bool ok = false;
+        const QTemporaryDir home(m_dir.filePath(QString::fromUtf8("h\u00e9me-XXXXXX")));
+        const QString path = home.filePath("profiles.ini");
+        const QString target = home.filePath(kind == "link" ? "real.ini" : "pipe");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "file" || kind == "link")
+            QVERIFY(writeFile(kind == "file" ? path : target, "[Profile0]\n"));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        if (kind == "link-fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+        if (kind.startsWith("link"))
+            QVERIFY(QFile::link(target, path));
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        if (kind == "device" && ::mknod(name.constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device here");
+
+        // A check that waits on a pipe is let go after a while by a writer,
+        // so that it fails here instead of hanging the run.
+        std::atomic<bool> answered{false};
+        std::thread writer([&] {
+            for (int waited = 0; waited < 3000 && !answered; waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = ::open(QFile::encodeName(kind == "fifo" ? path : target).constData(),
+                                  O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = !passes;
         QString description;
         const QStringList log = run(path, true, &ok, &description);
-        QCOMPARE(ok, exists);
+        const qint64 elapsed = timer.elapsed();
+        answered = true;
+        writer.join();
+
+        QCOMPARE(ok, passes);
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(log.first(), "Checking settings on " + path + ".");
-        if (exists) {
+        if (passes) {
             QCOMPARE(log.last(), "'" + path + "' is readable.");
             QCOMPARE(description, "Checking file " + path + ".");
         } else {

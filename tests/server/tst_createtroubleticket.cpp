@@ -310,6 +310,28 @@ private slots:
                  QStringList{"Brightharbour_Support.txt"});
     }
 
+    // A password that holds another registered secret leaves no part of
+    // itself in the file: not in the log's lines, not in the session's dump.
+    void nestedSecretsLeaveNoTail()
+    {
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        Logger logger(m_logs.filePath(QStringLiteral("nested.log")));
+        logger.addMask(QStringLiteral("Alice"), QStringLiteral("[Password Removed]"));
+        logger.addMask(QStringLiteral("Alice-Tail-9"), QStringLiteral("[User Password]"));
+        logger.log(QStringLiteral("The user typed Alice-Tail-9"));
+        Configuration session(&logger);
+        session.setUserName(QStringLiteral("Alice-Tail-9"));
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        const QByteArray file = readFile(supportFile());
+        QVERIFY(file.contains("\nThe user typed [User Password]\n"));
+        QVERIFY(file.contains("\nUsername : [User Password]\n"));
+        QVERIFY2(!file.contains("Tail-9"), file.constData());
+    }
+
     // A configuration that cannot be read to its end is left out: its
     // secrets could not all be found.
     void unreadableConfigurationLeftOut()
@@ -341,13 +363,34 @@ private slots:
             << "<!DOCTYPE c [<!ENTITY a \"L\"><!ENTITY b \"L\">]>" + psk("40019", "L");
         QTest::newRow("value by character references, copy in a comment")
             << "<!-- Key-4 -->" + psk("40019", "&#75;ey-4") << "<!-- L -->" + psk("40019", "L");
-        QTest::newRow("escaped value, copy elsewhere as read and as written")
-            << "<c><n>a&amp;b</n><m><![CDATA[a&b?]]></m>" + psk("40019", "a&amp;b").mid(3)
-            << "<c><n>L</n><m><![CDATA[L?]]></m>" + psk("40019", "L").mid(3);
+        QTest::newRow("escaped value, copies elsewhere as values")
+            << "<c><n>a&amp;b</n><m><![CDATA[a&b]]></m><o v=\"a&#38;b\"/>" + psk("40019", "a&amp;b").mid(3)
+            << "<c><n>L</n><m>L</m><o v=\"L\"/>" + psk("40019", "L").mid(3);
         QTest::newRow("longer secret holding a shorter one")
-            << "<c><default_password>abc</default_password><t>xabcx abc</t>"
-               + psk("40019", "xabcx").mid(3)
-            << "<c><default_password>L</default_password><t>L L</t>" + psk("40019", "L").mid(3);
+            << "<c><default_password>abc</default_password><t>xabcx</t><u> abc </u>" + psk("40019", "xabcx").mid(3)
+            << "<c><default_password>L</default_password><t>L</t><u> L </u>" + psk("40019", "L").mid(3);
+        // A secret is matched against whole values: other text keeps its letters.
+        QTest::newRow("one-character default_password")
+            << QByteArray("<c a=\"a\" b=\"ab\"><default_password>a</default_password><name>Campus a</name>"
+                          "<t>a</t><!-- a --><u>b</u></c>")
+            << QByteArray("<c a=\"L\" b=\"ab\"><default_password>L</default_password><name>Campus a</name>"
+                          "<t>L</t><!-- L --><u>b</u></c>");
+        QTest::newRow("attribute values")
+            << QByteArray("<c><default_password>Pw-7</default_password><x pw=\"Pw-7\" q = 'Pw-7' r=\"Pw-7x\"/></c>")
+            << QByteArray("<c><default_password>L</default_password><x pw=\"L\" q = 'L' r=\"Pw-7x\"/></c>");
+        // However the declaration spells the entity's value.
+        QTest::newRow("entity declared by character references")
+            << "<!DOCTYPE c [<!ENTITY k \"&#x4B;e&#121;-5\">]>" + psk("40019", "&k;")
+            << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
+        QTest::newRow("entity declared with &amp;")
+            << "<!DOCTYPE c [<!ENTITY k \"a&amp;b&#38;#38;c\">]>" + psk("40019", "&k;")
+            << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
+        QTest::newRow("entity through another, by references")
+            << "<!DOCTYPE c [<!ENTITY a '&#75;ey-'><!ENTITY b \"&a;&#54;\">]>" + psk("40019", "&b;")
+            << "<!DOCTYPE c [<!ENTITY a 'L'><!ENTITY b \"L\">]>" + psk("40019", "L");
+        QTest::newRow("decoy declaration in a comment, quotes and > in the value")
+            << "<!DOCTYPE c [<!-- <!ENTITY k \"x\"> --><!ENTITY k 'say \">&#75;\"'>]>" + psk("40019", "&k;")
+            << "<!DOCTYPE c [<!-- <!ENTITY k \"x\"> --><!ENTITY k 'L'>]>" + psk("40019", "L");
     }
 
     void secretsMaskedByValue()

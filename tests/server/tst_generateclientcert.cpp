@@ -29,6 +29,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +37,8 @@ using Response = LocalHttpServer::Response;
 
 const QString UserName = QStringLiteral("alice smith");
 const QString Password = QStringLiteral("p&ss=w+rd%");
+// The owner of the home in the tests that run as root for a user.
+constexpr uid_t Nobody = 65534;
 
 // One run of the setting as the settings worker makes it: check, fix, check.
 struct Enrollment
@@ -158,7 +161,8 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     // The certificate the CA signed for the user, the encrypted key and the
-    // DER form, where the connection writer finds them.
+    // DER form, where the connection writer finds them; run as root for a
+    // user's home, the folder and the files are the home's owner's.
     void storesCertificateAndEncryptedKey_data()
     {
         QTest::addColumn<QString>("networkName");
@@ -183,6 +187,7 @@ private slots:
 
         // The credentials answer a login only over https.
         LocalHttpServer &server = loginFirst ? m_tlsServer : m_server;
+        QCOMPARE(::chown(QFile::encodeName(m_home->path()).constData(), Nobody, Nobody), 0);
         QList<Response> answers;
         if (loginFirst)
             answers.append(challenge());
@@ -200,6 +205,11 @@ private slots:
         QStringList stored{QFileInfo(der).fileName(), QFileInfo(key).fileName(), QFileInfo(pem).fileName()};
         stored.sort();
         QCOMPARE(filesBelow(certDir()), stored);
+        for (const QString &path : {certDir(), pem, der, key}) {
+            struct stat status;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+            QVERIFY2(status.st_uid == Nobody && status.st_gid == Nobody, qPrintable(path));
+        }
         QCOMPARE(TestCa::subjectOf(readFile(pem), false), QStringLiteral("subject=CN=") + UserName);
         QByteArray derFromPem;
         QVERIFY(TestCa::runOpenssl({"x509", "-outform", "DER"}, readFile(pem), &derFromPem));

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -337,6 +339,63 @@ private slots:
         QCOMPARE(run.connection.hasInstalledCaFingerprint(QStringLiteral("AA:01")), done);
         if (obstacle == QLatin1String("pem-dir"))
             QVERIFY(run.logged(QStringLiteral("Perms and ownership for : ") + certificateDir() + "/Campus-CA.pem"));
+    }
+
+    // Run as root for a user's home, ~/.certificates and the files written in
+    // it are the home's owner's, so the user's own later run can replace them;
+    // what stood at a file's name before is replaced, never given away.
+    void filesBelongToTheHomesOwner_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("the user's own folder") << "own-folder";
+        QTest::newRow("hard links to root's file at the names") << "hard-links";
+        QTest::newRow("links to root's file at the names") << "links";
+    }
+
+    void filesBelongToTheHomesOwner()
+    {
+        QFETCH(QString, before);
+        const uid_t nobody = 65534;
+        const QByteArray homeName = QFile::encodeName(home());
+        QCOMPARE(::chown(homeName.constData(), nobody, nobody), 0);
+        const QString victim = home() + QStringLiteral("/root-only");
+        QVERIFY(writeFile(victim, "root's own\n"));
+        if (!before.isEmpty()) {
+            QVERIFY(QDir().mkdir(certificateDir()));
+            QCOMPARE(::chown(QFile::encodeName(certificateDir()).constData(), nobody, nobody), 0);
+        }
+        for (const char *name : {"/Campus-CA.pem", "/Campus-CA.der"}) {
+            const QByteArray path = QFile::encodeName(certificateDir() + QLatin1String(name));
+            if (before == QLatin1String("hard-links"))
+                QCOMPARE(::link(QFile::encodeName(victim).constData(), path.constData()), 0);
+            if (before == QLatin1String("links"))
+                QCOMPARE(::symlink(QFile::encodeName(victim).constData(), path.constData()), 0);
+        }
+
+        Run run(QStringLiteral("Campus"));
+        QVERIFY(run.apply(m_pem[0], QStringLiteral("AA:01")));
+        QVERIFY(run.apply(m_pem[1], QStringLiteral("BB:02")));
+
+        for (const QString &name : {QString(), QStringLiteral("/Campus-CA.pem"), QStringLiteral("/Campus-CA.der")}) {
+            struct stat status;
+            QCOMPARE(::lstat(QFile::encodeName(certificateDir() + name).constData(), &status), 0);
+            QVERIFY2(status.st_uid == nobody && status.st_gid == nobody, qPrintable(name));
+        }
+        QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.pem")), m_pem[0] + '\n' + m_pem[1] + '\n');
+        QCOMPARE(readFile(victim), QByteArray("root's own\n"));
+        struct stat victimStatus;
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &victimStatus), 0);
+        QCOMPARE(victimStatus.st_uid, uid_t(0));
+
+        // The user's own run replaces the certificate as the run as root did.
+        QProcess user;
+        user.start(QStringLiteral("setpriv"),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                    "printf renewed > \"$1/.new\" && mv \"$1/.new\" \"$1/Campus-CA.pem\"", "sh", certificateDir()});
+        QVERIFY(user.waitForFinished(10000));
+        QCOMPARE(user.exitCode(), 0);
+        QCOMPARE(readFile(certificateDir() + QStringLiteral("/Campus-CA.pem")), QByteArray("renewed"));
     }
 
     void existingDirectoryKeepsItsMode()

@@ -70,9 +70,8 @@ QString ownGroups()
     return id.waitForFinished(5000) ? QString::fromUtf8(id.readAllStandardOutput()).trimmed() : QString();
 }
 
-// Homes made for one row, as root. Each ends up at home() with the owner
-// nobody, root, or a uid without an account; what HOME is set to may pass
-// through a link.
+// The homes of the rows as root: a folder of nobody's, of root's, or of a uid
+// without an account, which HOME may reach through a link, or none.
 enum class Home {
     Nobodys,
     LinkToNobodys,
@@ -117,10 +116,6 @@ const QList<QByteArray> RowVariables{"BROWSER", "BH_ROOTS_OWN", "DISPLAY"};
 } // namespace
 
 Q_DECLARE_METATYPE(Home)
-
-namespace {
-
-} // namespace
 
 class TestUrlOpener : public QObject
 {

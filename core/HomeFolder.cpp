@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,47 @@ HomeFolder HomeFolder::child(const QString &name, Missing missing) const
         return failed(Failure::Refused, path);
     }
     return child;
+}
+
+QString HomeFolder::realPath() const
+{
+    if (!isOpen())
+        return QString();
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
+        return QString();
+    return QFile::decodeName(QByteArray(target, int(length)));
+}
+
+// Walks the real path down from "/" without following a link, so the folder
+// reached is checked to be the one held, not one swapped in on the way.
+bool HomeFolder::onlyRootChanges() const
+{
+    const QByteArray real = native(realPath());
+    struct stat held;
+    if (real.isEmpty() || ::fstat(m_fd, &held) != 0)
+        return false;
+    int fd = ::open("/", FolderFlags);
+    struct stat status;
+    bool rootOnly = fd >= 0;
+    for (const QByteArray &name : real.split('/')) {
+        if (!rootOnly || name.isEmpty())
+            continue;
+        rootOnly = ::fstat(fd, &status) == 0 && status.st_uid == 0
+                   && ((status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0);
+        const int next = rootOnly ? ::openat(fd, name.constData(), FolderFlags) : -1;
+        ::close(fd);
+        fd = next;
+        rootOnly = fd >= 0;
+    }
+    rootOnly = rootOnly && ::fstat(fd, &status) == 0 && status.st_uid == 0
+               && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_dev == held.st_dev
+               && status.st_ino == held.st_ino;
+    if (fd >= 0)
+        ::close(fd);
+    return rootOnly;
 }
 
 bool HomeFolder::isPlainName(const QString &name) const

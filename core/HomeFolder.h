@@ -55,6 +55,17 @@ public:
     // For log lines and for what other programs are told: the path as built
     // from $HOME, which is not what the program itself goes by.
     QString path() const { return m_path; }
+    // Who owns the home (for a folder below it too); meaningful when it is open.
+    uid_t owner() const { return m_owner; }
+    // The path of the folder held, with no link on it; empty when unknown.
+    // A program given the home by name is given this one: a link in $HOME
+    // could be pointed elsewhere once the folder has been checked.
+    QString realPath() const;
+    // True when nobody but root can change what the real path leads to or
+    // what the folder holds: it and every folder above it belong to root, it
+    // is writable by nobody else, and no folder above lets another user rename
+    // what it holds (writable by root alone, or sticky like /tmp).
+    bool onlyRootChanges() const;
 
     // The folder at a relative path ("a/b"), opened one name at a time; ".."
     // is refused. With Missing::Create a missing folder is made with mode 0700

@@ -2,6 +2,9 @@
 
 #include "core/Logger.h"
 
+#include <QStandardPaths>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,12 +41,35 @@ QString xdgOpenFailure(int status)
 
 void UrlOpener::open(Logger *logger, const QString &url, const QString &failureLine)
 {
-    (new UrlOpener(logger, url, failureLine))->start(QString::fromLatin1(XdgOpen));
+    (new UrlOpener(logger, url, failureLine, HomeOwner::find(logger)))->begin();
 }
 
-UrlOpener::UrlOpener(Logger *logger, const QString &url, const QString &failureLine)
-    : m_logger(logger), m_url(url), m_failureLine(failureLine)
+UrlOpener::UrlOpener(Logger *logger, const QString &url, const QString &failureLine, const HomeOwner &owner)
+    : m_logger(logger), m_url(url), m_failureLine(failureLine), m_owner(owner)
 {
+}
+
+UrlOpener::~UrlOpener()
+{
+    if (m_refusal >= 0)
+        ::close(m_refusal);
+}
+
+void UrlOpener::begin()
+{
+    switch (m_owner.kind()) {
+    case HomeOwner::Kind::Unknown:
+        giveUp(QStringLiteral("The browser is not started as root for a home that is not root's own (")
+               + m_owner.description() + QStringLiteral(")."));
+        return;
+    case HomeOwner::Kind::User:
+        log(QStringLiteral("The browser is started as ") + m_owner.description()
+            + QStringLiteral(", who owns the home, not as root."));
+        break;
+    case HomeOwner::Kind::Program:
+        break;
+    }
+    start(QString::fromLatin1(XdgOpen));
 }
 
 void UrlOpener::start(const QString &program)
@@ -51,17 +77,34 @@ void UrlOpener::start(const QString &program)
     m_program = program;
     log(QStringLiteral("Attempting to open the URL using ") + program + QStringLiteral(" : ")
         + quotedCommand(program, m_url));
+    // Looked up on the program's own PATH: the home owner's child is given
+    // the system's.
+    const QString executable = QStandardPaths::findExecutable(program);
+    int report[2];
+    if (executable.isEmpty() || ::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ended(NotStartedStatus);
+        return;
+    }
+    m_refusal = report[0];
     // Not a child of the opener: a process object that is destroyed ends its
     // process, and the browser must stay. It goes with the opener only once it
     // has ended, and is left running when the program ends first.
     m_process = new QProcess;
-    m_process->setProgram(program);
+    m_process->setProgram(executable);
     m_process->setArguments({m_url});
+    m_process->setProcessEnvironment(m_owner.environment());
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     // Its own session: a signal to the wizard's terminal or process group does
     // not reach the browser.
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    m_process->setChildProcessModifier([owner = m_owner, refusal = report[1]] {
+        ::setsid();
+        if (!owner.enter()) {
+            const char refused = 1;
+            [[maybe_unused]] const ssize_t written = ::write(refusal, &refused, 1);
+            ::_exit(NotStartedStatus);
+        }
+    });
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
         // A command ended by a signal reports it as a shell would.
         ended(exitStatus == QProcess::NormalExit ? exitCode : SignalStatusBase + exitCode);
@@ -70,16 +113,44 @@ void UrlOpener::start(const QString &program)
         if (error == QProcess::FailedToStart)
             ended(NotStartedStatus);
     });
+    m_running.start();
     m_process->start();
+    ::close(report[1]);
+}
+
+// The child says so before it ends; a browser that ran closed its copy of the
+// pipe without a word.
+bool UrlOpener::childRefusedTheUser()
+{
+    if (m_refusal < 0)
+        return false;
+    char refused = 0;
+    const bool said = ::read(m_refusal, &refused, 1) == 1;
+    ::close(m_refusal);
+    m_refusal = -1;
+    return said;
 }
 
 void UrlOpener::ended(int status)
 {
-    m_process->disconnect(this);
-    m_process->deleteLater();
-    m_process = nullptr;
-
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    if (childRefusedTheUser()) {
+        giveUp(QStringLiteral("The browser could not be started as ") + m_owner.description()
+               + QStringLiteral(", who owns the home; it is not started as root."));
+        return;
+    }
     if (status == 0) {
+        deleteLater();
+        return;
+    }
+    if (m_program == QLatin1String(XdgOpen) && m_running.isValid() && m_running.elapsed() >= FallbackWindowMs) {
+        log(QStringLiteral("xdg-open ended with error code %1 after the browser it started had been open; "
+                           "firefox is not tried.")
+                .arg(status));
         deleteLater();
         return;
     }
@@ -91,6 +162,13 @@ void UrlOpener::ended(int status)
     }
     log(QStringLiteral("Unable to start the web page with firefox.  There isn't much more we can do.  (Error ")
         + QString::number(status) + QLatin1Char(')'));
+    log(m_failureLine);
+    deleteLater();
+}
+
+void UrlOpener::giveUp(const QString &why)
+{
+    log(why + QStringLiteral(" Open this address in a browser yourself: ") + m_url);
     log(m_failureLine);
     deleteLater();
 }

@@ -1,15 +1,25 @@
 // Opening a web page with stand-ins for xdg-open and Firefox on PATH: each
 // records how many arguments it got and the first, may wait for a release
-// file, and ends with the status it is given.
+// file, and ends with the status it is given. As root, homes of another user
+// (nobody), of root and of nobody's making: the stand-ins, and the handlers the
+// real xdg-open finds in the home, record whom they ran as.
 #include "core/Logger.h"
 #include "core/UrlOpener.h"
 #include "support/StandInCommands.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +36,86 @@ QString tryFirefox(const QString &url)
     return "Attempting to open the URL using firefox : firefox \"" + url + "\"";
 }
 
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool makeFolder(const QString &path, uid_t owner, mode_t mode)
+{
+    return ::mkdir(native(path).constData(), 0700) == 0 && ::chown(native(path).constData(), owner, owner) == 0
+           && ::chmod(native(path).constData(), mode) == 0;
+}
+
+bool makeLink(const QString &path, const QString &target, uid_t owner)
+{
+    return ::symlink(native(target).constData(), native(path).constData()) == 0
+           && ::lchown(native(path).constData(), owner, owner) == 0;
+}
+
+// A uid that no account has.
+uid_t uidWithoutAccount()
+{
+    uid_t uid = 4000000;
+    while (::getpwuid(uid))
+        ++uid;
+    return uid;
+}
+
+// What `id -G` says for this process.
+QString ownGroups()
+{
+    QProcess id;
+    id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-G")});
+    return id.waitForFinished(5000) ? QString::fromUtf8(id.readAllStandardOutput()).trimmed() : QString();
+}
+
+// The homes of the rows as root: a folder of nobody's, of root's, or of a uid
+// without an account, which HOME may reach through a link, or none.
+enum class Home {
+    Nobodys,
+    LinkToNobodys,
+    RootsOwn,
+    LinkInNobodysFolderToRoots,
+    RootsFolderInNobodys,
+    RootsFolderOpenToAll,
+    OfUidWithoutAccount,
+    Missing,
+};
+
+// Takes the power to change users (CAP_SETUID, CAP_SETGID) from this thread
+// while it lives, as a system that refuses the switch would: the processes it
+// starts inherit the lack. Root's other powers stay.
+class WithoutUserSwitching
+{
+public:
+    WithoutUserSwitching()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~(CAP_TO_MASK(CAP_SETUID) | CAP_TO_MASK(CAP_SETGID));
+        m_active = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutUserSwitching()
+    {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_active = false;
+};
+
+// Variables the rows as root set, put back after each.
+const QList<QByteArray> RowVariables{"BROWSER", "BH_ROOTS_OWN", "DISPLAY"};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Home)
 
 class TestUrlOpener : public QObject
 {
@@ -34,8 +123,89 @@ class TestUrlOpener : public QObject
 
     QTemporaryDir m_dir;
     int m_runs = 0;
+    uid_t m_nobody = 0;
+    QByteArray m_oldHome = qgetenv("HOME");
+    QHash<QByteArray, QByteArray> m_oldVariables;
 
     QString logPath() { return m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)); }
+
+    QString rowFolder() { return m_dir.filePath(QStringLiteral("row%1").arg(++m_runs)); }
+
+    // A stand-in that appends one line to the record folder: its name, whom
+    // it runs as, its HOME, and what reached it of $BROWSER, a variable of
+    // root's own and the display.
+    static void addRecordingStandIn(StandInCommands &commands, const QString &name, const QString &records,
+                                    int status = 0)
+    {
+        commands.add(name, "printf '%s %s:%s|%s|%s|%s|%s\\n' '" + name.toUtf8() + "' \"$(/usr/bin/id -u)\" "
+                           "\"$(/usr/bin/id -G)\" \"$HOME\" \"${BROWSER-}\" \"${BH_ROOTS_OWN-}\" \"${DISPLAY-}\" >> '"
+                               + native(records) + "/record'\nexit "
+                               + QByteArray::number(status));
+        QFile::setPermissions(commands.path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther);
+    }
+
+    static QStringList records(const QString &folder)
+    {
+        QFile file(folder + QStringLiteral("/record"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A private folder the home's owner may write to, for the records.
+    QString recordFolder()
+    {
+        const QString folder = rowFolder();
+        return makeFolder(folder, m_nobody, 0700) ? folder : QString();
+    }
+
+    // The stand-ins' own folder, open to the home's owner.
+    static bool openToOthers(const StandInCommands &commands)
+    {
+        return ::chmod(native(commands.path(QString())).constData(), 0755) == 0;
+    }
+
+    // Makes the row's home; returns what HOME is set to, and in *real the
+    // folder it leads to (empty: none is expected to be used).
+    QString makeHome(Home kind, QString *real)
+    {
+        const QString row = rowFolder();
+        if (!makeFolder(row, 0, 0755))
+            return QString();
+        const QString home = row + QStringLiteral("/home");
+        const QString roots = row + QStringLiteral("/root");
+        *real = QString();
+        switch (kind) {
+        case Home::Nobodys:
+            *real = home;
+            return makeFolder(home, m_nobody, 0700) ? home : QString();
+        case Home::LinkToNobodys:
+            *real = home;
+            return makeFolder(home, m_nobody, 0700) && makeLink(row + "/link", home, m_nobody) ? row + "/link"
+                                                                                               : QString();
+        case Home::RootsOwn:
+            *real = roots;
+            return makeFolder(roots, 0, 0700) ? roots : QString();
+        case Home::LinkInNobodysFolderToRoots:
+            *real = roots;
+            return makeFolder(roots, 0, 0700) && makeFolder(home, m_nobody, 0755)
+                           && makeLink(home + "/link", roots, m_nobody)
+                       ? home + "/link"
+                       : QString();
+        case Home::RootsFolderInNobodys:
+            return makeFolder(home, m_nobody, 0755) && makeFolder(home + "/.certificates", 0, 0700)
+                       ? home + "/.certificates"
+                       : QString();
+        case Home::RootsFolderOpenToAll:
+            return makeFolder(roots, 0, 01777) ? roots : QString();
+        case Home::OfUidWithoutAccount:
+            return makeFolder(home, uidWithoutAccount(), 0700) ? home : QString();
+        case Home::Missing:
+            return home;
+        }
+        return QString();
+    }
 
     // Only the shell's built-ins and absolute paths: PATH holds nothing but
     // the stand-ins.
@@ -59,7 +229,41 @@ class TestUrlOpener : public QObject
     static QStringList lines(Logger &logger) { return logger.getLines().mid(1); }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Open to the home's owner of the rows run as root, who records there.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ExeGroup | QFile::ExeOther));
+        const struct passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        m_nobody = nobody->pw_uid;
+        for (const QByteArray &name : RowVariables) {
+            if (qEnvironmentVariableIsSet(name.constData()))
+                m_oldVariables.insert(name, qgetenv(name.constData()));
+        }
+    }
+
+    // As root, a home only root can change: the browser runs as today.
+    void init()
+    {
+        const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++m_runs));
+        QVERIFY(QDir().mkdir(home));
+        QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("HOME", native(home));
+    }
+
+    void cleanup()
+    {
+        for (const QByteArray &name : RowVariables) {
+            if (m_oldVariables.contains(name))
+                qputenv(name.constData(), m_oldVariables.value(name));
+            else
+                qunsetenv(name.constData());
+        }
+    }
+
+    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
 
     void opens_data()
     {
@@ -116,24 +320,205 @@ private slots:
     }
 
     // xdg-open may run until the browser it started is closed: the caller
-    // goes on at once, and a failure that comes later still brings Firefox.
-    void aLateFailureStillFallsBack()
+    // goes on at once. A failure soon after the start is xdg-open's own and
+    // brings Firefox; one after the window is that browser closing, and a
+    // second browser then would open a page the user has just closed.
+    void onlyAnEarlyFailureFallsBack_data()
     {
+        QTest::addColumn<int>("failsAfterMs");
+        QTest::addColumn<bool>("firefox");
+        QTest::newRow("fails after a second: firefox") << 1000 << true;
+        QTest::newRow("the browser it ran is closed later: no firefox") << UrlOpener::FallbackWindowMs + 500 << false;
+    }
+
+    void onlyAnEarlyFailureFallsBack()
+    {
+        QFETCH(int, failsAfterMs);
+        QFETCH(bool, firefox);
         StandInCommands commands;
         commands.hideSystemCommands();
-        const QString release = m_dir.filePath(QStringLiteral("release"));
+        const QString release = m_dir.filePath(QStringLiteral("release%1").arg(m_runs));
         addStandIn(commands, QStringLiteral("xdg-open"), 4, release);
         addStandIn(commands, QStringLiteral("firefox"), 0);
 
         Logger logger(logPath());
         UrlOpener::open(&logger, Url, FailureLine);
         QTRY_COMPARE(recorded(commands, QStringLiteral("xdg-open")), "1|" + Url.toUtf8());
-        QTest::qWait(300);
+        QTest::qWait(failsAfterMs);
         QCOMPARE(lines(logger), QStringList{tryXdgOpen(Url)});
 
         QVERIFY(QFile(release).open(QIODevice::WriteOnly));
-        QTRY_COMPARE(recorded(commands, QStringLiteral("firefox")), "1|" + Url.toUtf8());
-        QVERIFY(lines(logger).contains(QStringLiteral("Error 4 = The action failed.")));
+        if (firefox) {
+            QTRY_COMPARE(recorded(commands, QStringLiteral("firefox")), "1|" + Url.toUtf8());
+            QVERIFY(lines(logger).contains(QStringLiteral("Error 4 = The action failed.")));
+        } else {
+            QTRY_COMPARE(lines(logger).size(), 2);
+            QTest::qWait(500);
+            QCOMPARE(recorded(commands, QStringLiteral("firefox")), QByteArray());
+            QVERIFY2(!lines(logger).contains(FailureLine), qPrintable(lines(logger).join('\n')));
+        }
+    }
+
+    // As root, whatever opens the page runs as the one who owns the home,
+    // with that user's groups and HOME and the display, and none of root's
+    // other variables; a home only root can change keeps root, with HOME
+    // naming the folder checked rather than a link that could be re-pointed.
+    // Any other home starts nothing, and the log gives the address.
+    void runsAsTheHomesOwner_data()
+    {
+        QTest::addColumn<Home>("home");
+        QTest::addColumn<int>("xdgOpenStatus");
+        QTest::addColumn<QString>("runsAs"); // "nobody", "root", or empty: nothing runs
+
+        QTest::newRow("nobody's home") << Home::Nobodys << 0 << "nobody";
+        QTest::newRow("a link to nobody's home") << Home::LinkToNobodys << 0 << "nobody";
+        QTest::newRow("nobody's home, xdg-open fails: firefox as nobody too") << Home::Nobodys << 4 << "nobody";
+        QTest::newRow("root's own home") << Home::RootsOwn << 0 << "root";
+        QTest::newRow("nobody's link to root's folder") << Home::LinkInNobodysFolderToRoots << 0 << "root";
+        QTest::newRow("root's folder in nobody's home") << Home::RootsFolderInNobodys << 0 << "";
+        QTest::newRow("root's folder that anyone may write to") << Home::RootsFolderOpenToAll << 0 << "";
+        QTest::newRow("the home of a uid without an account") << Home::OfUidWithoutAccount << 0 << "";
+        QTest::newRow("a home that is not there") << Home::Missing << 0 << "";
+    }
+
+    void runsAsTheHomesOwner()
+    {
+        QFETCH(Home, home);
+        QFETCH(int, xdgOpenStatus);
+        QFETCH(QString, runsAs);
+        if (::geteuid() != 0)
+            QSKIP("Homes of other users are made as root.");
+        const QString folder = recordFolder();
+        QString real;
+        const QString path = makeHome(home, &real);
+        QVERIFY(!folder.isEmpty() && !path.isEmpty());
+        StandInCommands commands;
+        addRecordingStandIn(commands, QStringLiteral("xdg-open"), folder, xdgOpenStatus);
+        addRecordingStandIn(commands, QStringLiteral("firefox"), folder);
+        QVERIFY(openToOthers(commands));
+        qputenv("HOME", native(path));
+        qputenv("BROWSER", "/bin/false");
+        qputenv("BH_ROOTS_OWN", "1");
+        qputenv("DISPLAY", ":bh");
+
+        Logger logger(logPath());
+        UrlOpener::open(&logger, Url, FailureLine);
+        QStringList expected;
+        if (runsAs == QLatin1String("nobody")) {
+            const QString line = QStringLiteral(" %1:%1|%2|||:bh").arg(m_nobody).arg(real);
+            expected << "xdg-open" + line;
+            if (xdgOpenStatus != 0)
+                expected << "firefox" + line;
+        } else if (runsAs == QLatin1String("root")) {
+            expected << QStringLiteral("xdg-open 0:%1|%2|/bin/false|1|:bh").arg(ownGroups(), real);
+        }
+        if (!expected.isEmpty())
+            QTRY_COMPARE(records(folder).size(), expected.size());
+        else
+            QTRY_COMPARE(lines(logger).size(), 2);
+        QTest::qWait(300);
+        QCOMPARE(records(folder), expected);
+        if (expected.isEmpty()) {
+            QVERIFY2(lines(logger).constFirst().endsWith(QStringLiteral("Open this address in a browser yourself: ")
+                                                         + Url),
+                     qPrintable(lines(logger).join('\n')));
+            QCOMPARE(lines(logger).constLast(), FailureLine);
+        }
+    }
+
+    // The real xdg-open, as root with nobody's home: the web-page handler that
+    // home names, or a $BROWSER from root's environment, runs as nobody or not
+    // at all; Firefox, tried when nothing else opened the page, as nobody too.
+    void theHomesHandlersRunAsItsOwner_data()
+    {
+        QTest::addColumn<bool>("mimeApps");
+        QTest::addColumn<bool>("browserVariable");
+        QTest::newRow("a handler in mimeapps.list") << true << false;
+        QTest::newRow("$BROWSER") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void theHomesHandlersRunAsItsOwner()
+    {
+        QFETCH(bool, mimeApps);
+        QFETCH(bool, browserVariable);
+        if (::geteuid() != 0)
+            QSKIP("Homes of other users are made as root.");
+        if (!QFile::exists(QStringLiteral("/usr/bin/xdg-open")))
+            QSKIP("xdg-open is not installed.");
+        const QString folder = recordFolder();
+        QString home;
+        QVERIFY(!folder.isEmpty() && !makeHome(Home::Nobodys, &home).isEmpty());
+        StandInCommands commands;
+        addRecordingStandIn(commands, QStringLiteral("firefox"), folder);
+        // The user's own program, which the home's handler names.
+        StandInCommands users;
+        addRecordingStandIn(users, QStringLiteral("handler"), folder);
+        QVERIFY(openToOthers(commands) && openToOthers(users));
+        const QString handler = users.path(QStringLiteral("handler"));
+        const QString applications = home + QStringLiteral("/.local/share/applications");
+        QVERIFY(QDir().mkpath(applications) && QDir().mkpath(home + QStringLiteral("/.config")));
+        QFile desktop(applications + QStringLiteral("/handler.desktop"));
+        QVERIFY(desktop.open(QIODevice::WriteOnly));
+        desktop.write("[Desktop Entry]\nType=Application\nName=Handler\nExec=" + native(handler) + " %u\n");
+        desktop.close();
+        if (mimeApps) {
+            QFile list(home + QStringLiteral("/.config/mimeapps.list"));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("[Default Applications]\nx-scheme-handler/https=handler.desktop\n");
+        }
+        QVERIFY(QProcess::execute(QStringLiteral("/bin/chown"), {QStringLiteral("-R"), QString::number(m_nobody),
+                                                                 home + QStringLiteral("/.local"),
+                                                                 home + QStringLiteral("/.config")})
+                == 0);
+        qputenv("HOME", native(home));
+        // A display, for xdg-open to look for a handler; none is used.
+        qputenv("DISPLAY", ":bh");
+        if (browserVariable)
+            qputenv("BROWSER", native(handler));
+
+        Logger logger(logPath());
+        UrlOpener::open(&logger, Url, FailureLine);
+        QTRY_VERIFY_WITH_TIMEOUT(!records(folder).isEmpty(), 10000);
+        QTest::qWait(500);
+        const QStringList ran = records(folder);
+        for (const QString &line : ran)
+            QVERIFY2(line.section(QLatin1Char(' '), 1).startsWith(QStringLiteral("%1:").arg(m_nobody)),
+                     qPrintable(ran.join('\n')));
+        if (mimeApps)
+            QVERIFY2(ran.constFirst().startsWith(QStringLiteral("handler ")), qPrintable(ran.join('\n')));
+    }
+
+    // The account is found but the system refuses the switch (no power to
+    // change users, as in some containers): the child ends before anything
+    // runs, Firefox is not tried as root instead, and the log gives the
+    // address.
+    void aRefusedSwitchStartsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Homes of other users are made as root.");
+        const QString folder = recordFolder();
+        QString home;
+        QVERIFY(!folder.isEmpty() && !makeHome(Home::Nobodys, &home).isEmpty());
+        StandInCommands commands;
+        addRecordingStandIn(commands, QStringLiteral("xdg-open"), folder);
+        addRecordingStandIn(commands, QStringLiteral("firefox"), folder);
+        QVERIFY(openToOthers(commands));
+        qputenv("HOME", native(home));
+
+        Logger logger(logPath());
+        {
+            WithoutUserSwitching refused;
+            if (!refused.isActive())
+                QSKIP("The power to change users cannot be taken from this thread.");
+            UrlOpener::open(&logger, Url, FailureLine);
+        }
+        QTRY_VERIFY(lines(logger).contains(FailureLine));
+        QTest::qWait(300);
+        QCOMPARE(records(folder), QStringList());
+        QVERIFY2(lines(logger).at(lines(logger).size() - 2).endsWith(
+                     QStringLiteral("Open this address in a browser yourself: ") + Url),
+                 qPrintable(lines(logger).join('\n')));
     }
 
     // The log may be gone when the outcome comes (a dialog closed, a window

@@ -39,13 +39,14 @@ QString xdgOpenFailure(int status)
 
 } // namespace
 
-void UrlOpener::open(Logger *logger, const QString &url, const QString &failureLine)
+void UrlOpener::open(Logger *logger, const QString &url, const QString &failureLine, Fallback fallback)
 {
-    (new UrlOpener(logger, url, failureLine, HomeOwner::find(logger)))->begin();
+    (new UrlOpener(logger, url, failureLine, fallback, HomeOwner::find(logger)))->begin();
 }
 
-UrlOpener::UrlOpener(Logger *logger, const QString &url, const QString &failureLine, const HomeOwner &owner)
-    : m_logger(logger), m_url(url), m_failureLine(failureLine), m_owner(owner)
+UrlOpener::UrlOpener(Logger *logger, const QString &url, const QString &failureLine, Fallback fallback,
+                     const HomeOwner &owner)
+    : m_logger(logger), m_url(url), m_failureLine(failureLine), m_fallback(fallback), m_owner(owner)
 {
 }
 
@@ -144,6 +145,12 @@ void UrlOpener::ended(int status)
         return;
     }
     if (status == 0) {
+        deleteLater();
+        return;
+    }
+    if (m_fallback == Fallback::None) {
+        if (status == NotStartedStatus)
+            log(m_failureLine);
         deleteLater();
         return;
     }

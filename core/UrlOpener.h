@@ -30,13 +30,19 @@ class UrlOpener : public QObject
 public:
     static constexpr int FallbackWindowMs = 5000;
 
+    // Whether Firefox is tried when xdg-open fails early; without it, only a
+    // program that cannot be started is logged (failureLine).
+    enum class Fallback { Firefox, None };
+
     // Starts opening the URL. When neither command opens it, failureLine is
     // logged after the opener's own lines. The log may go away first: what
     // follows is then not logged.
-    static void open(Logger *logger, const QString &url, const QString &failureLine);
+    static void open(Logger *logger, const QString &url, const QString &failureLine,
+                     Fallback fallback = Fallback::Firefox);
 
 private:
-    UrlOpener(Logger *logger, const QString &url, const QString &failureLine, const HomeOwner &owner);
+    UrlOpener(Logger *logger, const QString &url, const QString &failureLine, Fallback fallback,
+              const HomeOwner &owner);
     ~UrlOpener() override;
 
     void begin();
@@ -49,6 +55,7 @@ private:
     QPointer<Logger> m_logger;
     QString m_url;
     QString m_failureLine;
+    Fallback m_fallback;
     HomeOwner m_owner;
     QString m_program;
     QProcess *m_process = nullptr;

@@ -359,6 +359,37 @@ private slots:
         }
     }
 
+    // The forgotten-password link runs xdg-open alone: its failure brings no
+    // second browser, and only a program that cannot start is logged.
+    void withoutFallback_data()
+    {
+        QTest::addColumn<bool>("xdgOpen");
+        QTest::newRow("xdg-open fails") << true;
+        QTest::newRow("no xdg-open") << false;
+    }
+
+    void withoutFallback()
+    {
+        QFETCH(bool, xdgOpen);
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        if (xdgOpen)
+            addStandIn(commands, QStringLiteral("xdg-open"), 4);
+        addStandIn(commands, QStringLiteral("firefox"), 0);
+
+        Logger logger(logPath());
+        UrlOpener::open(&logger, Url, FailureLine, UrlOpener::Fallback::None);
+        if (xdgOpen) {
+            QTRY_COMPARE(recorded(commands, QStringLiteral("xdg-open")), "1|" + Url.toUtf8());
+            QTest::qWait(500);
+            QCOMPARE(lines(logger), QStringList{tryXdgOpen(Url)});
+        } else {
+            QTRY_COMPARE(lines(logger), (QStringList{tryXdgOpen(Url), FailureLine}));
+        }
+        QTest::qWait(500);
+        QCOMPARE(recorded(commands, QStringLiteral("firefox")), QByteArray());
+    }
+
     // As root, whatever opens the page runs as the one who owns the home,
     // with that user's groups and HOME and the display, and none of root's
     // other variables; a home only root can change keeps root, with HOME

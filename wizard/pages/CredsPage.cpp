@@ -1,6 +1,7 @@
 #include "wizard/pages/CredsPage.h"
 
 #include "core/Logger.h"
+#include "core/UrlOpener.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/WizardPages.h"
@@ -12,7 +13,6 @@
 
 #include <QFocusEvent>
 #include <QMessageBox>
-#include <QProcess>
 
 CredsPage::CredsPage(Ui::MainWindow *ui, Logger *logger, Configuration *config, XMLConfigParser *parser,
                      NetworkManager *networkManager)
@@ -131,17 +131,17 @@ void CredsPage::credsViewPasswordClicked()
     password->setEchoMode(password->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
 
-// The browser is started detached, the address as its one argument, so the
-// wizard goes on while the browser is open. Any other text (a telephone
-// number, an instruction) is shown instead.
+// The browser is started with the address as its one argument and not waited
+// for, so the wizard goes on while the browser is open; as root it runs as
+// the home's owner (UrlOpener). Any other text (a telephone number, an
+// instruction) is shown instead.
 void CredsPage::credsForgotPasswordClicked()
 {
     log(QStringLiteral("User clicked 'Forgot password' link in welcome widget!"));
     const QString url = chosenNetwork().getPreCredentialLinkUrl();
     if (url.toLower().startsWith(QLatin1String("http"))) {
         log(QStringLiteral("Starting browser : ") + QStringLiteral("xdg-open ") + url);
-        if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url}))
-            log(QStringLiteral("Unable to start xdg-open."));
+        UrlOpener::open(m_logger, url, QStringLiteral("Unable to start xdg-open."), UrlOpener::Fallback::None);
         return;
     }
     QMessageBox::information(mainWindow(), QStringLiteral("Information"), url);

@@ -29,35 +29,37 @@ private slots:
         const int address = ActivationStages::WaitingForAddress;
 
         // The older generation: need-auth, IP configuration, activated.
-        QTest::newRow("older: need-auth associates") << false << true << true << associating << Older::DeviceNeedAuth << 0u
-                                                     << Step::Associated;
+        QTest::newRow("older: need-auth associates")
+            << false << true << false << associating << Older::DeviceNeedAuth << 0u << Step::Associated;
         QTest::newRow("older: ip-config from association")
-            << false << true << true << associating << Older::DeviceIpConfig << 0u << Step::AddressStage;
+            << false << true << false << associating << Older::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("older: ip-config after authentication")
             << false << true << true << authenticating << Older::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("older: activated")
             << false << true << true << address << Older::DeviceActivated << 0u << Step::Connected;
-        QTest::newRow("older: failed is only logged") << false << true << true << authenticating << 9u << 7u << Step::Stay;
+        QTest::newRow("older: failed is only logged")
+            << false << true << true << authenticating << 9u << 7u << Step::Stay;
 
         // The newer generation authenticates while configuring; only IP
         // configuration leaves that stage.
-        QTest::newRow("newer: prepare associates") << true << true << true << associating << Newer::DevicePrepare << 0u
-                                                   << Step::Associated;
-        QTest::newRow("newer: config associates") << true << true << true << associating << Newer::DeviceConfig << 0u
-                                                  << Step::Associated;
+        QTest::newRow("newer: prepare associates")
+            << true << true << false << associating << Newer::DevicePrepare << 0u << Step::Associated;
+        QTest::newRow("newer: config associates")
+            << true << true << false << associating << Newer::DeviceConfig << 0u << Step::Associated;
         QTest::newRow("newer: config keeps authenticating")
             << true << true << true << authenticating << Newer::DeviceConfig << 0u << Step::Stay;
         QTest::newRow("newer: need-auth while secrets load")
             << true << true << true << authenticating << Newer::DeviceNeedAuth << Newer::ReasonNone << Step::Stay;
-        QTest::newRow("newer: ip-config from association") << true << true << true << associating << Newer::DeviceIpConfig << 0u
-                                                           << Step::AddressStage;
+        QTest::newRow("newer: ip-config from association")
+            << true << true << false << associating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("newer: ip-config after authentication")
             << true << true << true << authenticating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("newer: activated before IP configuration")
             << true << true << true << authenticating << Newer::DeviceActivated << 0u << Step::Stay;
         QTest::newRow("newer: ip-config while waiting for the address")
             << true << true << true << address << Newer::DeviceIpConfig << 0u << Step::Stay;
-        QTest::newRow("newer: activated") << true << true << true << address << Newer::DeviceActivated << 0u << Step::Connected;
+        QTest::newRow("newer: activated")
+            << true << true << true << address << Newer::DeviceActivated << 0u << Step::Connected;
 
         // Failed: the reason, or how far the attempt got, names the culprit.
         QTest::newRow("newer: no secrets") << true << true << true << authenticating << Newer::DeviceFailed

@@ -27,6 +27,11 @@ class RemoteUpload;
 // than one D-Bus round trip: the newer generation's activation request and
 // its retries (ActivationRequest), and the test that the live connection is
 // the wanted one (DesiredNetworkLookup), run from the event loop.
+//
+// A refused 802.1X authentication (the supplicant's own report,
+// NetworkManager's, or the failure panel) starts the supplicant's hold; a
+// change of credentials hands it to the next page, which waits it out before
+// it activates.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT

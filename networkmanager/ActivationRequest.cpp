@@ -27,8 +27,6 @@ ActivationRequest::ActivationRequest(Logger *logger, QObject *parent)
     m_pause.setSingleShot(true);
     m_pause.setInterval(DefaultPauseMs);
     connect(&m_pause, &QTimer::timeout, this, &ActivationRequest::pauseOver);
-    m_delay.setSingleShot(true);
-    connect(&m_delay, &QTimer::timeout, this, &ActivationRequest::send);
 }
 
 ActivationRequest::~ActivationRequest()
@@ -41,20 +39,21 @@ void ActivationRequest::setPauseMs(int milliseconds)
     m_pause.setInterval(milliseconds);
 }
 
-void ActivationRequest::start(Configuration *configuration, int delayMs)
+void ActivationRequest::setCallTimeoutMs(int milliseconds)
+{
+    m_callTimeoutMs = milliseconds;
+}
+
+void ActivationRequest::start(Configuration *configuration)
 {
     stop();
     m_configuration = configuration;
     m_refusals = 0;
-    if (delayMs > 0)
-        m_delay.start(delayMs);
-    else
-        send();
+    send();
 }
 
 void ActivationRequest::stop()
 {
-    m_delay.stop();
     m_pause.stop();
     dropPending();
 }
@@ -76,7 +75,7 @@ void ActivationRequest::send()
     message.setArguments({QVariant::fromValue(QDBusObjectPath(connection)),
                           QVariant::fromValue(QDBusObjectPath(device)),
                           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
-    m_pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message), this);
+    m_pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message, m_callTimeoutMs), this);
     connect(m_pending, &QDBusPendingCallWatcher::finished, this, &ActivationRequest::answered);
 }
 
@@ -127,7 +126,7 @@ void ActivationRequest::lookUp(std::function<void()> then)
                                                           NmDBus::SettingsInterface09,
                                                           QStringLiteral("GetConnectionByUuid"));
     message.setArguments({uuid});
-    m_pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message), this);
+    m_pending = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message, m_callTimeoutMs), this);
     connect(m_pending, &QDBusPendingCallWatcher::finished, this,
             [this, then = std::move(then)](QDBusPendingCallWatcher *answer) { lookUpAnswered(answer, then); });
 }

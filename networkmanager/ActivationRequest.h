@@ -15,22 +15,29 @@ class QDBusPendingCallWatcher;
 // connection is first looked up again by its uuid, since it may have been
 // saved again under another path. Both paths are read from the session for
 // every request. finished() says whether NetworkManager accepted a request
-// or refused the last one. Stopping, deleting or starting again drops every
-// answer and pause still due.
+// or refused the last one. Each question waits CallTimeoutMs at most for its
+// answer: one NetworkManager never answers counts as refused. Stopping,
+// deleting or starting again drops every answer and pause still due.
 class ActivationRequest : public QObject
 {
     Q_OBJECT
 
 public:
+    // NetworkManager answers an activation at once and does the work
+    // afterwards; the bus's own 25 s would leave the window waiting.
+    static constexpr int CallTimeoutMs = 5000;
+
     ActivationRequest(Logger *logger, QObject *parent);
     ~ActivationRequest() override;
 
-    // Tests shorten the pause after a refusal (one second).
+    // Tests shorten the pause after a refusal (one second) and the wait for
+    // an answer.
     void setPauseMs(int milliseconds);
+    void setCallTimeoutMs(int milliseconds);
 
     // configuration must outlive the requests. The first request goes out
-    // after delayMs.
-    void start(Configuration *configuration, int delayMs = 0);
+    // at once.
+    void start(Configuration *configuration);
     void stop();
     // The look-up by uuid alone: the path found replaces the session's;
     // lookedUp() follows whatever NetworkManager answered.
@@ -51,7 +58,7 @@ private:
     Logger *m_logger;
     Configuration *m_configuration = nullptr;
     QTimer m_pause;
-    QTimer m_delay;
+    int m_callTimeoutMs = CallTimeoutMs;
     int m_refusals = 0;
     // The one question out at a time: an activation request or a look-up.
     QDBusPendingCallWatcher *m_pending = nullptr;

@@ -73,6 +73,9 @@ constexpr uint ReasonSupplicantDisconnect = 8;
 constexpr uint ReasonSupplicantConfigFailed = 9;
 constexpr uint ReasonSupplicantFailed = 10;
 constexpr uint ReasonSupplicantTimeout = 11;
+constexpr uint ReasonDeviceRemoved = 36;
+constexpr uint ReasonCarrier = 40;
+constexpr uint ReasonSsidNotFound = 53;
 
 // The reasons that put the blame on the credentials: NetworkManager ran out
 // of secrets to offer, or the supplicant gave up on the authentication.

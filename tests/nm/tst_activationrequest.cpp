@@ -7,6 +7,7 @@
 #include "networkmanager/ActivationRequest.h"
 #include "support/NmDouble.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,26 +162,42 @@ private slots:
         QCOMPARE(logger.getLines().filter(QStringLiteral("Result : ")).size(), 0);
     }
 
-    // A delayed start sends nothing before its time, and nothing at all when
-    // stopped first.
-    void delayedStart()
+    // NetworkManager answers the request or the look-up only after a second:
+    // the question gives up after the call's time-out (shortened to 300 ms),
+    // counts as refused and is asked again until an answer comes in time.
+    void unansweredCalls_data()
     {
+        QTest::addColumn<int>("refusals"); // before the slow question
+        QTest::addColumn<QString>("slow");
+        QTest::newRow("activation request") << 0 << "ActivateConnection";
+        QTest::newRow("look-up by uuid") << 5 << "GetConnectionByUuid";
+    }
+
+    void unansweredCalls()
+    {
+        QFETCH(int, refusals);
+        QFETCH(QString, slow);
         Logger logger(m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)));
         Configuration configuration(&logger);
         configuration.setNewConnectionPath(m_connection);
         configuration.setDevicePath(m_device);
-        ActivationRequest request(&logger, nullptr);
-        QSignalSpy finished(&request, &ActivationRequest::finished);
-        request.start(&configuration, 400);
-        QTest::qWait(200);
-        QCOMPARE(calls("ActivateConnection"), 0);
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(calls("ActivateConnection"), 1);
+        configuration.setConnectionUuid(QStringLiteral("campus-uuid"));
+        refuseNext("ActivateConnection", refusals);
+        NmDouble::delayNext(Service::Manager, slow, 1.0);
 
-        request.start(&configuration, 200);
-        request.stop();
-        QTest::qWait(400);
-        QCOMPARE(calls("ActivateConnection"), 1);
+        ActivationRequest request(&logger, nullptr);
+        request.setPauseMs(1);
+        request.setCallTimeoutMs(300);
+        QSignalSpy finished(&request, &ActivationRequest::finished);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        request.start(&configuration);
+        const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+        QVERIFY(QTest::qWaitFor([&] { return !logger.getLines().filter(noReply).isEmpty(); }, 900));
+        QVERIFY2(elapsed.elapsed() < 900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.at(0).at(0).toBool());
+        QVERIFY(calls("ActivateConnection") > refusals);
     }
 
     // The look-up alone, as after a failed address stage.

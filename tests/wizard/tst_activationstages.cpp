@@ -17,6 +17,7 @@ private slots:
     {
         QTest::addColumn<bool>("newer");
         QTest::addColumn<bool>("dot1x");
+        QTest::addColumn<bool>("wired");
         QTest::addColumn<int>("phase");
         QTest::addColumn<uint>("state");
         QTest::addColumn<uint>("reason");
@@ -28,70 +29,136 @@ private slots:
         const int address = ActivationStages::WaitingForAddress;
 
         // The older generation: need-auth, IP configuration, activated.
-        QTest::newRow("older: need-auth associates") << false << true << associating << Older::DeviceNeedAuth << 0u
-                                                     << Step::Associated;
+        QTest::newRow("older: need-auth associates")
+            << false << true << false << associating << Older::DeviceNeedAuth << 0u << Step::Associated;
         QTest::newRow("older: ip-config from association")
-            << false << true << associating << Older::DeviceIpConfig << 0u << Step::AddressStage;
+            << false << true << false << associating << Older::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("older: ip-config after authentication")
-            << false << true << authenticating << Older::DeviceIpConfig << 0u << Step::AddressStage;
+            << false << true << true << authenticating << Older::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("older: activated")
-            << false << true << address << Older::DeviceActivated << 0u << Step::Connected;
-        QTest::newRow("older: failed is only logged") << false << true << authenticating << 9u << 7u << Step::Stay;
+            << false << true << true << address << Older::DeviceActivated << 0u << Step::Connected;
+        QTest::newRow("older: failed is only logged")
+            << false << true << true << authenticating << 9u << 7u << Step::Stay;
 
         // The newer generation authenticates while configuring; only IP
         // configuration leaves that stage.
-        QTest::newRow("newer: prepare associates") << true << true << associating << Newer::DevicePrepare << 0u
-                                                   << Step::Associated;
-        QTest::newRow("newer: config associates") << true << true << associating << Newer::DeviceConfig << 0u
-                                                  << Step::Associated;
+        QTest::newRow("newer: prepare associates")
+            << true << true << false << associating << Newer::DevicePrepare << 0u << Step::Associated;
+        QTest::newRow("newer: config associates")
+            << true << true << false << associating << Newer::DeviceConfig << 0u << Step::Associated;
         QTest::newRow("newer: config keeps authenticating")
-            << true << true << authenticating << Newer::DeviceConfig << 0u << Step::Stay;
+            << true << true << true << authenticating << Newer::DeviceConfig << 0u << Step::Stay;
         QTest::newRow("newer: need-auth while secrets load")
-            << true << true << authenticating << Newer::DeviceNeedAuth << Newer::ReasonNone << Step::Stay;
-        QTest::newRow("newer: ip-config from association") << true << true << associating << Newer::DeviceIpConfig << 0u
-                                                           << Step::AddressStage;
+            << true << true << true << authenticating << Newer::DeviceNeedAuth << Newer::ReasonNone << Step::Stay;
+        QTest::newRow("newer: ip-config from association")
+            << true << true << false << associating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("newer: ip-config after authentication")
-            << true << true << authenticating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
+            << true << true << true << authenticating << Newer::DeviceIpConfig << 0u << Step::AddressStage;
         QTest::newRow("newer: activated before IP configuration")
-            << true << true << authenticating << Newer::DeviceActivated << 0u << Step::Stay;
+            << true << true << true << authenticating << Newer::DeviceActivated << 0u << Step::Stay;
         QTest::newRow("newer: ip-config while waiting for the address")
-            << true << true << address << Newer::DeviceIpConfig << 0u << Step::Stay;
-        QTest::newRow("newer: activated") << true << true << address << Newer::DeviceActivated << 0u << Step::Connected;
+            << true << true << true << address << Newer::DeviceIpConfig << 0u << Step::Stay;
+        QTest::newRow("newer: activated")
+            << true << true << true << address << Newer::DeviceActivated << 0u << Step::Connected;
 
         // Failed: the reason, or how far the attempt got, names the culprit.
-        QTest::newRow("newer: no secrets") << true << true << authenticating << Newer::DeviceFailed
+        QTest::newRow("newer: no secrets") << true << true << true << authenticating << Newer::DeviceFailed
                                            << Newer::ReasonNoSecrets << Step::AuthenticationFailed;
         QTest::newRow("newer: supplicant time-out after IP configuration")
-            << true << true << address << Newer::DeviceFailed << Newer::ReasonSupplicantTimeout
-            << Step::AuthenticationFailed;
-        // Before IP configuration only an 802.1X network's authentication
-        // blames the credentials for any reason.
-        QTest::newRow("newer: SSID not found while associating")
-            << true << true << associating << Newer::DeviceFailed << 53u << Step::AssociationFailed;
-        QTest::newRow("newer: carrier lost while associating")
-            << true << true << associating << Newer::DeviceFailed << 40u << Step::AssociationFailed;
-        QTest::newRow("newer: 802.1X, device gone while authenticating")
-            << true << true << authenticating << Newer::DeviceFailed << 36u << Step::AuthenticationFailed;
-        QTest::newRow("newer: open or PSK, SSID not found while authenticating")
-            << true << false << authenticating << Newer::DeviceFailed << 53u << Step::AssociationFailed;
-        QTest::newRow("newer: PSK refused while authenticating")
-            << true << false << authenticating << Newer::DeviceFailed << Newer::ReasonNoSecrets
+            << true << true << true << address << Newer::DeviceFailed << Newer::ReasonSupplicantTimeout
             << Step::AuthenticationFailed;
         QTest::newRow("newer: DHCP failed")
-            << true << true << address << Newer::DeviceFailed << 5u << Step::AddressFailed;
-        QTest::newRow("newer: no stage yet") << true << true << int(ActivationStages::NoPhase) << Newer::DeviceFailed
-                                             << Newer::ReasonNoSecrets << Step::Stay;
+            << true << true << true << address << Newer::DeviceFailed << 5u << Step::AddressFailed;
+        QTest::newRow("newer: no stage yet") << true << true << true << int(ActivationStages::NoPhase)
+                                             << Newer::DeviceFailed << Newer::ReasonNoSecrets << Step::Stay;
+        // A wired 802.1X port has its link: while it authenticates, any
+        // reason blames the credentials; an open or PSK port does not.
+        QTest::newRow("wired 802.1X: device gone while authenticating")
+            << true << true << true << authenticating << Newer::DeviceFailed << Newer::ReasonDeviceRemoved
+            << Step::AuthenticationFailed;
+        QTest::newRow("wired, no 802.1X: carrier lost while authenticating")
+            << true << false << true << authenticating << Newer::DeviceFailed << Newer::ReasonCarrier
+            << Step::AssociationFailed;
+        // Wi-Fi has not found the network yet while it prepares and
+        // configures: only a secrets or supplicant reason blames the
+        // credentials, in either stage.
+        const uint wifiReasons[] = {Newer::ReasonSsidNotFound, Newer::ReasonCarrier, Newer::ReasonDeviceRemoved, 1u,
+                                    4u, 6u, 12u};
+        for (const int phase : {associating, authenticating}) {
+            for (const uint reason : wifiReasons) {
+                QTest::addRow("Wi-Fi 802.1X: reason %u in phase %d", reason, phase)
+                    << true << true << false << phase << Newer::DeviceFailed << reason << Step::AssociationFailed;
+            }
+            for (uint reason = Newer::ReasonNoSecrets; reason <= Newer::ReasonSupplicantTimeout; ++reason) {
+                QTest::addRow("Wi-Fi 802.1X: credentials reason %u in phase %d", reason, phase)
+                    << true << true << false << phase << Newer::DeviceFailed << reason << Step::AuthenticationFailed;
+            }
+        }
+        QTest::newRow("Wi-Fi PSK: SSID not found while authenticating")
+            << true << false << false << authenticating << Newer::DeviceFailed << Newer::ReasonSsidNotFound
+            << Step::AssociationFailed;
+        QTest::newRow("Wi-Fi PSK: key refused while authenticating")
+            << true << false << false << authenticating << Newer::DeviceFailed << Newer::ReasonNoSecrets
+            << Step::AuthenticationFailed;
     }
 
     void stateChanges()
     {
         QFETCH(bool, newer);
         QFETCH(bool, dot1x);
+        QFETCH(bool, wired);
         QFETCH(int, phase);
         QFETCH(uint, state);
         QFETCH(uint, reason);
         QFETCH(Step, step);
-        QCOMPARE(ActivationStages(newer, dot1x).next(phase, state, reason), step);
+        QCOMPARE(ActivationStages(newer, dot1x, wired).next(phase, state, reason), step);
+    }
+
+    // The state changes NetworkManager really sends, from the first stage
+    // on, the phase moving as the page moves it: the step the last one
+    // leads to.
+    void sequences_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<QList<uint>>("states"); // state, reason, state, reason, ...
+        QTest::addColumn<Step>("step");
+
+        using namespace NmDBus::Newer;
+        QTest::newRow("Wi-Fi 802.1X: network not found after prepare and config")
+            << false << QList<uint>{DevicePrepare, 0, DeviceConfig, 0, DeviceFailed, ReasonSsidNotFound}
+            << Step::AssociationFailed;
+        QTest::newRow("Wi-Fi 802.1X: carrier lost after prepare and config")
+            << false << QList<uint>{DevicePrepare, 0, DeviceConfig, 0, DeviceFailed, ReasonCarrier}
+            << Step::AssociationFailed;
+        QTest::newRow("Wi-Fi 802.1X: no secrets after need-auth")
+            << false << QList<uint>{DevicePrepare, 0, DeviceConfig, 0, DeviceNeedAuth, 0, DeviceFailed, ReasonNoSecrets}
+            << Step::AuthenticationFailed;
+        QTest::newRow("wired 802.1X: refused after NetworkManager's own time-out")
+            << true
+            << QList<uint>{DevicePrepare, 0, DeviceConfig, 0, DeviceNeedAuth, 0, DevicePrepare, 0, DeviceConfig, 0,
+                           DeviceNeedAuth, 0, DeviceFailed, ReasonNoSecrets}
+            << Step::AuthenticationFailed;
+        QTest::newRow("wired 802.1X: connected")
+            << true << QList<uint>{DevicePrepare, 0, DeviceConfig, 0, DeviceIpConfig, 0, DeviceActivated, 0}
+            << Step::Connected;
+    }
+
+    void sequences()
+    {
+        QFETCH(bool, wired);
+        QFETCH(QList<uint>, states);
+        QFETCH(Step, step);
+        const ActivationStages stages(true, true, wired);
+        int phase = wired ? ActivationStages::Authenticating : ActivationStages::Associating;
+        Step last = Step::Stay;
+        for (int i = 0; i + 1 < states.size(); i += 2) {
+            last = stages.next(phase, states[i], states[i + 1]);
+            if (last == Step::Associated)
+                phase = ActivationStages::Authenticating;
+            else if (last == Step::AddressStage)
+                phase = ActivationStages::WaitingForAddress;
+        }
+        QCOMPARE(last, step);
     }
 
     // A time-out that no timer can hold counts as none.

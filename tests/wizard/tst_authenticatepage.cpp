@@ -13,8 +13,10 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -340,7 +342,7 @@ private slots:
 
     // NetworkManager fails the activation, or never gets past configuring the
     // device: the authentication failure when the credentials are to blame (a
-    // secrets or supplicant reason, or any reason while an 802.1X network
+    // secrets or supplicant reason, or any reason while a wired 802.1X port
     // authenticates), else the association failure; the credentials still
     // changeable, the Authenticate step not ticked and no second activation.
     // A failure after IP configuration began is the address stage's unless it
@@ -366,6 +368,13 @@ private slots:
             << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << true << "address";
         QTest::newRow("Wi-Fi 802.1X: SSID not found while associating")
             << "2" << QList<uint>{120, 53} << QByteArray() << true << "association";
+        // Wi-Fi prepares and configures before it finds the access point.
+        QTest::newRow("Wi-Fi 802.1X: SSID not found after prepare and config")
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 53} << QByteArray() << true << "association";
+        QTest::newRow("Wi-Fi 802.1X: carrier lost after prepare and config")
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 40} << QByteArray() << true << "association";
+        QTest::newRow("Wi-Fi 802.1X: no secrets after need-auth")
+            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 120, 7} << QByteArray() << true << "authentication";
         QTest::newRow("open Wi-Fi: device gone after association")
             << "2" << QList<uint>{40, 0, 50, 0, 120, 36} << QByteArray() << false << "association";
     }
@@ -462,6 +471,126 @@ private slots:
         QVERIFY2(sinceAccepted.elapsed() >= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
         QCOMPARE(activations(), 3);
         QCOMPARE(window.currentPageId(), 6);
+    }
+
+    // NetworkManager does not answer the activation request (for 7 s): the
+    // request gives up after its call time-out and the page after the stage
+    // time-out ("334" at 1: a second and a half) and that budget, not after
+    // the bus's 25 s.
+    void unansweredActivation()
+    {
+        Network network;
+        network.options = "<option id=\"334\">1</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        window.configuration()->setUsesDot1x(true);
+        NmDouble::delayNext(Service::Manager, QStringLiteral("ActivateConnection"), 7.0);
+        QElapsedTimer shown;
+        shown.start();
+        window.goTo(6);
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 7500),
+                 qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
+        QVERIFY2(shown.elapsed() >= 1500, qPrintable(QString::number(shown.elapsed())));
+        QCOMPARE(window.currentPageId(), 6);
+        // The double answers again once its delay is over.
+        NmDouble::clearCalls(Service::Manager);
+    }
+
+    // The supplicant holds an 802.1X network for a while from its refusal of
+    // the credentials on; the page after a change of credentials waits for
+    // what is left of it, saying so, and then sends one request. A refusal 5 s
+    // into the attempt is waited out in full; without a refusal there is
+    // nothing to wait for.
+    void credentialsHold_data()
+    {
+        QTest::addColumn<int>("refusedAfterMs"); // -1: changed before any refusal
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("refused 5 s after acceptance") << 5000 << true;
+        QTest::newRow("changed before any refusal") << -1 << false;
+    }
+
+    void credentialsHold()
+    {
+        QFETCH(int, refusedAfterMs);
+        QFETCH(bool, holds);
+
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
+        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        window.configuration()->setUsesDot1x(true);
+        NmDouble::clearCalls(Service::Manager);
+        const auto activations = [] {
+            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
+        };
+        const auto logged = [&](const QString &text) { return window.logger()->getLines().filter(text); };
+        window.goTo(6);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !logged(QStringLiteral("Request to start connection was a success.")).isEmpty(); }, 5000));
+        NmDouble::setDeviceState(device, 40);
+        NmDouble::setDeviceState(device, 50);
+        if (refusedAfterMs >= 0) {
+            QTest::qWait(refusedAfterMs);
+            NmDouble::setDeviceState(device, 120, 7);
+            QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+            emit window.form()->change_upw_link->linkActivated(QString());
+        } else {
+            emit window.form()->change_creds->linkActivated(QString());
+        }
+        QCOMPARE(window.currentPageId(), 4);
+        window.goTo(6);
+
+        const QStringList waits = logged(QStringLiteral("Waiting "));
+        if (!holds) {
+            QVERIFY2(waits.isEmpty(), qPrintable(waits.join(QLatin1Char('\n'))));
+            QCOMPARE(window.form()->authentication_status->text(),
+                     QStringLiteral("Attempting the 802.1X authentication..."));
+            QVERIFY(QTest::qWaitFor([&] { return activations() == 2; }, 1000));
+            return;
+        }
+        QCOMPARE(waits.size(), 1);
+        const QRegularExpression waitLine(QStringLiteral(
+            "Waiting (\\d+) ms for the supplicant to release the network after the refused credentials\\."));
+        const QRegularExpressionMatch match = waitLine.match(waits.first());
+        QVERIFY2(match.hasMatch(), qPrintable(waits.first()));
+        QVERIFY2(match.captured(1).toInt() > 10000, qPrintable(waits.first()));
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Waiting for the network to accept a new attempt…"));
+        QTest::qWait(300);
+        QCOMPARE(activations(), 1);
+    }
+
+    // A hold handed over by the page before: the waiting line, no request
+    // and no time-out meanwhile; then one request, the stage's line, and the
+    // stage time-out ("334" at 1) from there.
+    void holdEnds()
+    {
+        Network network;
+        network.options = "<option id=\"334\">1</option>";
+        RoadWindow window(logPath());
+        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
+        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        window.configuration()->setUsesDot1x(true);
+        window.configuration()->m_credentialsHold = QDeadlineTimer(1000);
+        NmDouble::clearCalls(Service::Manager);
+        const auto activations = [] {
+            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
+        };
+        QElapsedTimer shown;
+        shown.start();
+        window.goTo(6);
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Waiting for the network to accept a new attempt…"));
+        QTest::qWait(700);
+        QCOMPARE(activations(), 0);
+        QCOMPARE(panel(window), 6);
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 1; }, 2000));
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Attempting the 802.1X authentication..."));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        // Timers may fire a little early.
+        QVERIFY2(shown.elapsed() >= 2300, qPrintable(QString::number(shown.elapsed())));
+        QCOMPARE(activations(), 1);
     }
 
     void lateLiveConnectionAnswer_data()

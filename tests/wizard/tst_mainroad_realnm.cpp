@@ -317,10 +317,13 @@ private slots:
 
     // The user sees the typo while the wrong password is being refused:
     // Change Credentials three seconds into the wait, the right password, and
-    // the connection comes up without a further click, although the
-    // supplicant holds the network for a while after the refusal.
+    // the connection comes up without a further click. NetworkManager has
+    // not reported the refusal yet, but the supplicant holds the network from
+    // it on: the new page waits for the rest of the hold and then activates
+    // once.
     void correctedPasswordConnects()
     {
+        const QString nmLog = env("BH_REALNM_NM_LOG");
         RoadWindow window(logPath());
         QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password")));
         const int failures = hostapdEvents("CTRL-EVENT-EAP-FAILURE");
@@ -331,15 +334,25 @@ private slots:
         QTest::qWait(qMax<qint64>(0, 3000 - waiting.elapsed()));
         QCOMPARE(window.form()->processStack->currentIndex(), 6);
         QVERIFY(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page));
+        QVERIFY2(log(window).contains(QStringLiteral("The supplicant reports the 802.1X authentication failed.")),
+                 qPrintable(log(window)));
         emit window.form()->change_creds->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
+        const qint64 nmLogStart = readFile(nmLog).size();
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
 
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
         QCOMPARE(window.form()->processStack->currentIndex(), 6);
+        const QStringList waits = window.logger()->getLines().filter(QRegularExpression(
+            QStringLiteral("Waiting \\d+ ms for the supplicant to release the network after the refused credentials")));
+        QVERIFY2(waits.size() == 1, qPrintable(log(window)));
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Waiting for the network to accept a new attempt…"));
         QVERIFY2(waitWithoutFailure(window, 8, -1, 40000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
+        const QByteArray afterChange = readFile(nmLog).mid(nmLogStart);
+        QVERIFY2(afterChange.count("Activation: starting connection") == 1, afterChange.constData());
     }
 };
 

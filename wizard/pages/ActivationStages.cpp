@@ -11,9 +11,10 @@ constexpr int LongestTimeoutSeconds = std::numeric_limits<int>::max() / 1500;
 
 } // namespace
 
-ActivationStages::ActivationStages(bool newerGeneration, bool usesDot1x)
+ActivationStages::ActivationStages(bool newerGeneration, bool usesDot1x, bool wired)
     : m_newer(newerGeneration)
     , m_dot1x(usesDot1x)
+    , m_wired(wired)
 {
 }
 
@@ -48,9 +49,11 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
     if (phase < Associating || phase > WaitingForAddress)
         return Step::Stay;
     if (state == DeviceFailed) {
-        if (isCredentialsReason(reason) || (phase == Authenticating && m_dot1x))
+        if (isCredentialsReason(reason))
             return Step::AuthenticationFailed;
-        return phase == WaitingForAddress ? Step::AddressFailed : Step::AssociationFailed;
+        if (phase == WaitingForAddress)
+            return Step::AddressFailed;
+        return phase == Authenticating && m_wired && m_dot1x ? Step::AuthenticationFailed : Step::AssociationFailed;
     }
     switch (phase) {
     case Associating:

@@ -8,10 +8,12 @@
 // authentication at 6 and configures its address at 7; on the newer one 802.1X
 // runs inside "config" (50), "need-auth" (60) is passed by every activation
 // while NetworkManager loads the stored secrets, and "failed" (120) says why
-// it failed. A failure blames the credentials only when its reason names the
-// secrets or the supplicant, or when it comes while an 802.1X network
-// authenticates; any other reason before IP configuration (the network not
-// found, the carrier or the device gone) is an association failure.
+// it failed. A failure blames the credentials when its reason names the
+// secrets or the supplicant, or when it comes while a wired 802.1X port
+// authenticates (the link is up: nothing else is left to fail). Wi-Fi passes
+// prepare (40) and config (50) before it has found the access point, so any
+// other reason before IP configuration (the network not found, the carrier or
+// the device gone) is an association failure there.
 class ActivationStages
 {
 public:
@@ -28,7 +30,7 @@ public:
         AddressFailed,        // the attempt failed after authentication
     };
 
-    ActivationStages(bool newerGeneration, bool usesDot1x);
+    ActivationStages(bool newerGeneration, bool usesDot1x, bool wired);
 
     Step next(int phase, uint state, uint reason) const;
 
@@ -43,4 +45,5 @@ private:
 
     bool m_newer;
     bool m_dot1x;
+    bool m_wired;
 };

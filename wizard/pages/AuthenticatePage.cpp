@@ -11,6 +11,7 @@
 #include "networkmanager/NMManager.h"
 #include "networkmanager/NetworkManager.h"
 #include "networkmanager/NmDBus.h"
+#include "networkmanager/SupplicantRefusalWatch.h"
 #include "server/Http.h"
 #include "server/RemoteUpload.h"
 #include "wizard/MainWindowForm.h"
@@ -31,10 +32,10 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
-// The supplicant refuses an 802.1X network for 10 s after refused
-// credentials, which it learns within a few seconds of the activation: an
-// activation meanwhile would wait for NetworkManager's own time-out and fail.
-constexpr int CredentialsHoldMs = 13000;
+// The supplicant refuses an 802.1X network for 10 s from its refusal of the
+// credentials on: an activation meanwhile would wait for NetworkManager's own
+// time-out and fail.
+constexpr int CredentialsHoldMs = 11000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -48,17 +49,22 @@ const char CurrentFrameStyle[] =
 AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configuration *config,
                                    XMLConfigParser *parser, NetworkManager *networkManager, int requestDeadlineMs)
     : PageBase(PageId::Authentication, ui, logger, config, parser, networkManager)
-    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()), config->getUsesDot1x())
+    , m_stages(NmDBus::usesNewerGeneration(config->getReleaseNumber()), config->getUsesDot1x(),
+               config->getInterfaceType() == QLatin1String("1"))
     , m_requestDeadlineMs(requestDeadlineMs)
 {
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AuthenticatePage::timerTimedOut);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &AuthenticatePage::holdOver);
     m_activation = new ActivationRequest(m_logger, this);
     // Queued: the report may end with the page's deletion, which must not
     // happen inside the request's own D-Bus answer.
     connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
             Qt::QueuedConnection);
     connect(m_activation, &ActivationRequest::finished, this, &AuthenticatePage::activationSettled);
+    connect(new SupplicantRefusalWatch(this), &SupplicantRefusalWatch::refused, this,
+            &AuthenticatePage::supplicantRefused);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
     // Queued for the same reason.
@@ -93,6 +99,7 @@ AuthenticatePage::~AuthenticatePage()
     disconnect(m_ui->skip_button, nullptr, this, nullptr);
     disconnect(m_ui->validate_retry_button, nullptr, this, nullptr);
     cancelTimeout();
+    m_holdTimer.stop();
     m_activation->stop();
     if (m_networkManager) {
         m_networkManager->stopWatchingDevice();
@@ -110,26 +117,35 @@ void AuthenticatePage::activate(bool)
     issueConnect();
     // The older generation's request is never answered.
     if (!NmDBus::usesNewerGeneration(m_config->getReleaseNumber()))
-        startStageTimeout();
+        startStageTimeout(0);
 }
 
-// The stage time-outs run from NetworkManager's acceptance of the first
-// request (or its refusal of the last): no stage begins before it. A repeated
-// activation arms none.
-void AuthenticatePage::startStageTimeout()
+int AuthenticatePage::firstStageMs() const
+{
+    return m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs;
+}
+
+// The first stage's time-out runs from the activation request, with
+// answerBudgetMs more for NetworkManager to answer it; the answer itself
+// starts the stage (activationSettled), so refused requests do not eat into
+// it, while one never answered holds the page no longer than the budget. A
+// repeated activation arms none.
+void AuthenticatePage::startStageTimeout(int answerBudgetMs)
 {
     if (m_stageTimeoutStarted)
         return;
     m_stageTimeoutStarted = true;
-    armTimeout(m_timeoutConfigured ? static_cast<int>(m_timeoutSeconds * 1.5 * 1000) : DefaultAssociationMs);
+    m_awaitingAnswer = answerBudgetMs > 0;
+    armTimeout(firstStageMs() + answerBudgetMs);
 }
 
-void AuthenticatePage::activationSettled(bool accepted)
+void AuthenticatePage::activationSettled(bool)
 {
-    if (accepted && m_config->getUsesDot1x())
-        m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
-    if (m_active)
-        startStageTimeout();
+    if (!m_awaitingAnswer)
+        return;
+    m_awaitingAnswer = false;
+    if (m_active && m_timeoutPending && m_timeoutTimer.remainingTime() > firstStageMs())
+        armTimeout(firstStageMs());
 }
 
 // Activation
@@ -142,12 +158,48 @@ void AuthenticatePage::issueConnect()
         NMManager manager(NmDBus::NmService, NmDBus::NmPath, QDBusConnection::systemBus());
         manager.ActivateConnection(NmDBus::UserSettingsService, QDBusObjectPath(m_config->getNewConnectionPath()),
                                    QDBusObjectPath(m_config->getDevicePath()), QDBusObjectPath(QStringLiteral("/")));
-    } else if (!startNewerGenerationAttempts()) {
+        showStage();
         return;
     }
+    if (m_config->getNewConnectionPath().isEmpty()) {
+        log(QStringLiteral("No valid connection object!  Attempt will fail."));
+        m_ui->failure_label->setText(QStringLiteral("Failed to create the configuration for this network."));
+        m_ui->change_upw_link->hide();
+        m_ui->failed_retry_button->hide();
+        m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
+        return;
+    }
+    // After a change of credentials the new ones are tried once the
+    // supplicant lets the network go; until then no stage has begun.
+    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
+    m_config->m_credentialsHold = QDeadlineTimer(0);
+    if (holdMs > 0) {
+        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
+                .arg(holdMs));
+        m_ui->authentication_status->setText(QStringLiteral("Waiting for the network to accept a new attempt…"));
+        m_holdTimer.start(static_cast<int>(holdMs));
+        return;
+    }
+    sendActivation();
+}
 
-    // The stage shows at once; a request that keeps being refused ends as if
-    // it had been accepted, and the stage time-out decides.
+void AuthenticatePage::holdOver()
+{
+    if (m_active)
+        sendActivation();
+}
+
+void AuthenticatePage::sendActivation()
+{
+    m_activation->start(m_config);
+    startStageTimeout(ActivationRequest::CallTimeoutMs);
+    showStage();
+}
+
+// The stage shows at once; a request that keeps being refused ends as if
+// it had been accepted, and the stage time-out decides.
+void AuthenticatePage::showStage()
+{
     if (m_config->getInterfaceType() == QLatin1String("1")) {
         m_phase = Authenticating;
         m_ui->authentication_status->setText(QStringLiteral("Attempting the 802.1X authentication..."));
@@ -155,28 +207,6 @@ void AuthenticatePage::issueConnect()
         m_ui->authentication_status->setText(QStringLiteral("Attempting to associate.."));
         m_phase = Associating;
     }
-}
-
-// False when there is no connection to activate (the failure panel shows).
-bool AuthenticatePage::startNewerGenerationAttempts()
-{
-    if (m_config->getNewConnectionPath().isEmpty()) {
-        log(QStringLiteral("No valid connection object!  Attempt will fail."));
-        m_ui->failure_label->setText(QStringLiteral("Failed to create the configuration for this network."));
-        m_ui->change_upw_link->hide();
-        m_ui->failed_retry_button->hide();
-        m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
-        return false;
-    }
-    // After a change of credentials the new ones are tried once the
-    // supplicant lets the network go; the waiting panel shows meanwhile.
-    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
-    m_config->m_credentialsHold = QDeadlineTimer(0);
-    if (holdMs > 0)
-        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
-                .arg(holdMs));
-    m_activation->start(m_config, static_cast<int>(qMax<qint64>(holdMs, 0)));
-    return true;
 }
 
 // The look-up asks NetworkManager several questions in a row; the page goes
@@ -300,6 +330,7 @@ void AuthenticatePage::enterAddressStage()
 {
     m_phase = WaitingForAddress;
     m_stageTimeoutStarted = true;
+    m_awaitingAnswer = false;
     cancelTimeout();
     armTimeout(m_timeoutConfigured ? m_timeoutSeconds * 1000 : DefaultAddressMs);
 }
@@ -389,6 +420,7 @@ void AuthenticatePage::associationFailed()
 void AuthenticatePage::authenticationFailed()
 {
     log(QStringLiteral("Failed to authenticate."));
+    noteRefusal();
     showAuthenticateStep();
     showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
                                                           "button to try again, or 'Change Username & "
@@ -484,6 +516,27 @@ void AuthenticatePage::retryClicked()
 {
     log(QStringLiteral("User clicked 'Retry' link on authenticate widget."));
     finish(PageId::Authentication);
+}
+
+// Only while the page follows an attempt of its own: during the hold the
+// supplicant still answers for the attempt before.
+void AuthenticatePage::supplicantRefused()
+{
+    if (!m_active || m_phase == NoPhase || !m_config->getUsesDot1x())
+        return;
+    log(QStringLiteral("The supplicant reports the 802.1X authentication failed."));
+    noteRefusal();
+}
+
+// The supplicant holds the network from its refusal on. The first refusal
+// the page hears of counts: NetworkManager may report the supplicant's own
+// long after it.
+void AuthenticatePage::noteRefusal()
+{
+    if (!m_config->getUsesDot1x() || m_refusalNoted)
+        return;
+    m_refusalNoted = true;
+    m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
 }
 
 void AuthenticatePage::changeCredentialsClicked()

@@ -27,6 +27,11 @@ class RemoteUpload;
 // than one D-Bus round trip: the newer generation's activation request and
 // its retries (ActivationRequest), and the test that the live connection is
 // the wanted one (DesiredNetworkLookup), run from the event loop.
+//
+// A refused 802.1X authentication (the supplicant's own report,
+// NetworkManager's, or the failure panel) starts the supplicant's hold; a
+// change of credentials hands it to the next page, which waits it out before
+// it activates.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT
@@ -50,6 +55,8 @@ private slots:
     void desiredNetworkAnswered(bool desired);
     void reportMissingAddress();
     void activationSettled(bool accepted);
+    void holdOver();
+    void supplicantRefused();
 
 private:
     using Phase = ActivationStages::Phase;
@@ -59,8 +66,11 @@ private:
     static constexpr Phase WaitingForAddress = ActivationStages::WaitingForAddress;
 
     void issueConnect();
-    bool startNewerGenerationAttempts();
-    void startStageTimeout();
+    void sendActivation();
+    void showStage();
+    int firstStageMs() const;
+    void startStageTimeout(int answerBudgetMs);
+    void noteRefusal();
     // Where the page goes once the live connection proved the wanted one.
     enum class DesiredNetworkFollowUp { Connected, AddressStage };
     void testDesiredNetwork(DesiredNetworkFollowUp followUp);
@@ -109,9 +119,15 @@ private:
     bool m_timeoutPending = false;
     bool m_timeoutConfigured = false;
     bool m_stageTimeoutStarted = false;
-    // Until when the supplicant may hold the network should the credentials
-    // of the last accepted activation have been refused.
+    // The first stage's time-out still includes the budget for
+    // NetworkManager's answer to the activation request.
+    bool m_awaitingAnswer = false;
+    // The wait for the supplicant's hold before the first request.
+    QTimer m_holdTimer;
+    // Until when the supplicant holds the network after refusing this
+    // attempt's credentials; passed on with a change of credentials.
     QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
+    bool m_refusalNoted = false;
     int m_timeoutSeconds = 0;
     // One address poll at a time.
     bool m_pollArmed = false;

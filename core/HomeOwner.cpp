@@ -1,6 +1,7 @@
 #include "core/HomeOwner.h"
 
 #include "core/HomeFolder.h"
+#include "core/RootEnvironment.h"
 
 #include <QFile>
 #include <QStringList>
@@ -20,7 +21,6 @@ const QStringList SessionVariables{
     QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("LANG"),
     QStringLiteral("LANGUAGE"),
 };
-const QString SystemPath = QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
 // getgrouplist() says how many groups there are when its room is too small;
 // a database that keeps growing meanwhile is not waited for.
 constexpr int GroupListAttempts = 4;
@@ -102,7 +102,7 @@ QProcessEnvironment HomeOwner::userEnvironment(const QByteArray &name, const QSt
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("USER"), QFile::decodeName(name));
     environment.insert(QStringLiteral("LOGNAME"), QFile::decodeName(name));
-    environment.insert(QStringLiteral("PATH"), SystemPath);
+    environment.insert(QStringLiteral("PATH"), QString::fromLatin1(RootEnvironment::SystemPath));
     return environment;
 }
 

@@ -59,6 +59,16 @@ void readPastEndOfFile(const QString &path)
     printf("%d\n", *static_cast<volatile char *>(mapped));
 }
 
+// The processor's own fault (x86 traps on an integer division by zero): both
+// operands unknown, or the compiler finds a way round the division, and out
+// of the undefined-behaviour sanitizer's sight, which would end it first.
+__attribute__((no_sanitize("undefined"))) void divideByZero()
+{
+    volatile int dividend = 7;
+    volatile int zero = 0;
+    printf("%d\n", dividend / zero);
+}
+
 // Crashes as `how` says, with a file in the run's working folder: "fault" on
 // an address that is not mapped (not null, which a sanitizer would report
 // itself), "fault on a thread" the same on another thread, "stack overflow",
@@ -84,10 +94,7 @@ void readPastEndOfFile(const QString &path)
     } else if (how == "bus error") {
         readPastEndOfFile(WorkingFolder::forRun().filePath(QStringLiteral("empty")));
     } else if (how == "division by zero") {
-        // Both unknown, or the compiler finds a way round the division.
-        volatile int dividend = 7;
-        volatile int zero = 0;
-        printf("%d\n", dividend / zero);
+        divideByZero();
     } else if (how == "trap") {
         __builtin_trap();
     } else if (how == "abort") {
@@ -427,8 +434,10 @@ private slots:
                                         << header(SIGSEGV, QStringLiteral("Segmentation fault"), anyAddress);
         QTest::newRow("bus error") << "bus error" << "" << SIGBUS
                                    << header(SIGBUS, QStringLiteral("Bus error"), anyAddress);
+#if defined(__x86_64__) || defined(__i386__)
         QTest::newRow("division by zero") << "division by zero" << "" << SIGFPE
                                           << header(SIGFPE, QStringLiteral("Floating point exception"), anyAddress);
+#endif
         QTest::newRow("trap") << "trap" << "" << SIGILL
                               << header(SIGILL, QStringLiteral("Illegal instruction"), anyAddress);
         QTest::newRow("abort") << "abort" << "" << SIGABRT << abrt;

@@ -1,7 +1,7 @@
 #include "wizard/CrashHandler.h"
 
-#include "core/WorkingFolder.h"
 #include "wizard/ProcessExit.h"
+#include "wizard/TerminationSignals.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -10,12 +10,21 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+
+#include <sys/syscall.h>
 
 namespace {
 
 char reportPath[PATH_MAX];
 constexpr int MaxFrames = 50;
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Enough for the report's back trace after an overflow has used up the stack.
+constexpr size_t AlternateStackSize = 64 * 1024;
+alignas(16) char alternateStack[AlternateStackSize];
+// The thread in the handler; 0 while none is.
+std::atomic<long> handlingThread{0};
 
 // Small writers, since printf-like formatting is not safe in a signal handler.
 void writeText(int fd, const char *text)
@@ -77,44 +86,22 @@ void *faultingInstruction(void *context)
 #endif
 }
 
-// The run's working folder may hold a key in clear; the lock would only be
-// taken over by the next start. Neither outlives the crash.
-[[noreturn]] void cleanUpAndExit(int status)
+// A thread without an alternate stack of its own gets this one.
+bool useAlternateStack()
 {
-    WorkingFolder::removeForRunInSignalHandler();
-    removeLockInSignalHandler();
-    _exit(status);
-}
-
-} // namespace
-
-bool installCrashHandler(const char *path)
-{
-    if (strlen(path) >= sizeof reportPath)
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) != 0)
         return false;
-    strcpy(reportPath, path);
-
-    // The first backtrace() loads the unwinder, which is not safe inside a
-    // signal handler; do it now.
-    void *warmUp[1];
-    backtrace(warmUp, 1);
-
-    struct sigaction action = {};
-    action.sa_sigaction = crashHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    return sigaction(SIGSEGV, &action, nullptr) == 0;
+    if (!(current.ss_flags & SS_DISABLE))
+        return true;
+    stack_t alternate = {};
+    alternate.ss_sp = alternateStack;
+    alternate.ss_size = sizeof alternateStack;
+    return sigaltstack(&alternate, nullptr) == 0;
 }
 
-void crashHandler(int signalNumber, siginfo_t *info, void *context)
+void writeReport(int fd, int signalNumber, siginfo_t *info, void *context)
 {
-    // The report has a fixed name in a shared directory: whatever is there
-    // (a link planted by someone else) goes, and only a new file is written.
-    unlink(reportPath);
-    const int fd = open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        cleanUpAndExit(ExitStatus::CrashReportNotWritten);
-
     void *instruction = faultingInstruction(context);
     const char *description = sigdescr_np(signalNumber);
     writeText(fd, "signal ");
@@ -139,6 +126,59 @@ void crashHandler(int signalNumber, siginfo_t *info, void *context)
             backtrace_symbols_fd(&frames[i], 1, fd);
         }
     }
-    close(fd);
-    cleanUpAndExit(ExitStatus::CrashReported);
+}
+
+} // namespace
+
+bool installCrashHandler(const char *path)
+{
+    if (strlen(path) >= sizeof reportPath)
+        return false;
+    strcpy(reportPath, path);
+
+    // The first backtrace() loads the unwinder, which is not safe inside a
+    // signal handler; do it now.
+    void *warmUp[1];
+    backtrace(warmUp, 1);
+
+    if (!useAlternateStack())
+        return false;
+    // SA_NODEFER: a fault while the report is written comes back here
+    // instead of ending the process before its clean-up. The termination
+    // signals wait, so that the crash's status is the process's.
+    struct sigaction action = {};
+    action.sa_sigaction = crashHandler;
+    sigemptyset(&action.sa_mask);
+    for (int terminating : TerminationSignals::Handled)
+        sigaddset(&action.sa_mask, terminating);
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK | SA_NODEFER;
+    for (int signalNumber : CrashSignals) {
+        if (sigaction(signalNumber, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+void crashHandler(int signalNumber, siginfo_t *info, void *context)
+{
+    const long thread = syscall(SYS_gettid);
+    long idle = 0;
+    if (!handlingThread.compare_exchange_strong(idle, thread)) {
+        // This thread faulted in its own report: on to the clean-up.
+        if (idle == thread)
+            endProcessInSignalHandler(signalNumber);
+        // Another thread ends the process.
+        for (;;)
+            pause();
+    }
+
+    // The report has a fixed name in a shared directory: whatever is there
+    // (a link planted by someone else) goes, and only a new file is written.
+    unlink(reportPath);
+    const int fd = open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        writeReport(fd, signalNumber, info, context);
+        close(fd);
+    }
+    endProcessInSignalHandler(signalNumber);
 }

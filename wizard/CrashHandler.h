@@ -5,12 +5,18 @@
 // Where the crash report goes unless the installer is told otherwise.
 constexpr const char *DefaultCrashReportPath = "/tmp/backtrace.log";
 
-// Installs crashHandler for SIGSEGV, writing its report to the path (copied).
-// False when the handler could not be installed.
+// Installs crashHandler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (a
+// failed assertion, qFatal, std::terminate), writing its report to the path
+// (copied). The calling thread gets an alternate stack for it unless it has
+// one, so that a stack overflow there is reported too. False when a handler
+// could not be installed.
 bool installCrashHandler(const char *reportPath = DefaultCrashReportPath);
 
 // Writes the signal, the faulting address and instruction and a symbolic back
-// trace to the report file, removes the run's working folder and the
-// one-copy lock, then ends the process: 201 with a report, 200 when the file
-// could not be created. Makes only async-signal-safe calls.
+// trace to the report file, then ends the run as a termination signal in its
+// handler does (endProcessInSignalHandler): the scripts' process groups, the
+// run's working folder, which may hold a key in clear, and the one-copy lock
+// go, and the process ends by the signal. Makes only async-signal-safe calls.
+// A fault while the report is written skips the rest of the report; a crash
+// of another thread meanwhile waits for this one to end the process.
 void crashHandler(int signalNumber, siginfo_t *info, void *context);

@@ -61,3 +61,10 @@ OneCopyLock::OneCopyLock(const QString &path)
     }
     m_heldByAnother = m_lock->error() == QLockFile::LockFailedError;
 }
+
+// Once released the lock may be the next copy's at once.
+OneCopyLock::~OneCopyLock()
+{
+    if (m_lock && m_lock->isLocked())
+        forgetLockForExit();
+}

@@ -30,6 +30,7 @@ public:
     // Takes the lock at the path, or where place() puts it for the process's
     // environment and effective user when the path is empty.
     explicit OneCopyLock(const QString &path = QString());
+    ~OneCopyLock();
 
     // Another live copy holds the lock.
     bool heldByAnother() const { return m_heldByAnother; }

@@ -40,7 +40,7 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
         return ExitStatus::AlreadyRunning;
     }
     // From here on a termination signal waits for the event loop, which ends
-    // the run as a close does.
+    // the run with its clean-up; after the loop it ends the run at once.
     TerminationSignals terminationSignals;
 
     std::unique_ptr<MainWindow> window =
@@ -71,6 +71,8 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
         options.beforeEventLoop(*window);
 
     const int loopStatus = application.exec();
+    // Nothing reads the signals' pipe any more; they end the run themselves.
+    terminationSignals.eventLoopEnded();
     const int status = loopStatus != 0 ? loopStatus : window->exitStatus();
     window->endUnfinishedWork(status);
     // The window's pages go before its workers are waited for: a page may be

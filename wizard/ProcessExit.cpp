@@ -11,7 +11,7 @@
 
 namespace {
 
-// For the crash handler, which may not allocate.
+// For the signal handlers, which may not allocate.
 SignalSafePath lockPath;
 
 void cleanUp()
@@ -23,11 +23,33 @@ void cleanUp()
     fflush(nullptr);
 }
 
+// The signal's default action, which ends the process by it; the exit status
+// only when the signal does not end it after all.
+[[noreturn]] void endBySignal(int signalNumber)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    // A handler runs with its own signal blocked.
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
+}
+
 } // namespace
 
 void keepLockForExit(const QString &path)
 {
     lockPath.keep(path);
+}
+
+void forgetLockForExit()
+{
+    lockPath.take();
 }
 
 void removeLockInSignalHandler()
@@ -45,7 +67,13 @@ void endProcess(int status)
 void endProcessOnSignal(int signalNumber)
 {
     cleanUp();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-    _exit(128 + signalNumber);
+    endBySignal(signalNumber);
+}
+
+void endProcessInSignalHandler(int signalNumber)
+{
+    ScriptProcessGroups::endAll();
+    WorkingFolder::removeForRunInSignalHandler();
+    removeLockInSignalHandler();
+    endBySignal(signalNumber);
 }

@@ -9,14 +9,15 @@ constexpr int AlreadyRunning = 1;            // another copy of the same user ru
 constexpr int UnusableConfiguration = 1;     // network_config.xml missing or not valid
 constexpr int DeclinedConfiguration = 255;   // the user declined a modified configuration
 constexpr int InterfaceGone = 255;           // the device being configured went away
-constexpr int CrashReportNotWritten = 200;
-constexpr int CrashReported = 201;
 constexpr int CrashHandlerNotInstalled = 202;
 } // namespace ExitStatus
 
 // The one-copy lock this process holds, removed by every end of the process
 // (endProcess, a termination signal, a crash).
 void keepLockForExit(const QString &path);
+// The lock is about to be released in ordinary code: from then on it may be
+// another copy's, which no end of this process removes.
+void forgetLockForExit();
 // Removes that lock with calls that are safe in a signal handler.
 void removeLockInSignalHandler();
 
@@ -29,3 +30,6 @@ void removeLockInSignalHandler();
 // The same clean-up for a termination signal, then the signal's own end, so
 // that whoever sent it sees the process ended by it.
 [[noreturn]] void endProcessOnSignal(int signalNumber);
+// The same from a signal handler: only async-signal-safe calls, whatever the
+// interrupted code held.
+[[noreturn]] void endProcessInSignalHandler(int signalNumber);

@@ -21,10 +21,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +41,39 @@ const char *const WizardChild = "--wizard";
 const char *const AnsweringWizardChild = "--wizard-answering";
 const char *const NoNetworkManagerChild = "--no-network-manager";
 
-// Faults on an address that is not mapped (not null, which a sanitizer
-// would report itself), with a file in the run's working folder.
-[[noreturn]] void crashWithReportAt(const char *path)
+// Each frame takes a little of the stack, until there is none left.
+int overflowStack(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    return depth < (1 << 30) ? overflowStack(depth + 1) + frame[0] : 0;
+}
+
+// Reads past the end of a file mapped into memory.
+void readPastEndOfFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    void *mapped = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        _exit(6);
+    printf("%d\n", *static_cast<volatile char *>(mapped));
+}
+
+// The processor's own fault (x86 traps on an integer division by zero): both
+// operands unknown, or the compiler finds a way round the division, and out
+// of the undefined-behaviour sanitizer's sight, which would end it first.
+__attribute__((no_sanitize("undefined"))) void divideByZero()
+{
+    volatile int dividend = 7;
+    volatile int zero = 0;
+    printf("%d\n", dividend / zero);
+}
+
+// Crashes as `how` says, with a file in the run's working folder: "fault" on
+// an address that is not mapped (not null, which a sanitizer would report
+// itself), "fault on a thread" the same on another thread, "stack overflow",
+// "bus error", "division by zero", "trap", "abort", "qFatal", "terminate".
+[[noreturn]] void crashWithReportAt(const char *path, const QByteArray &how)
 {
     if (!installCrashHandler(path))
         _exit(3);
@@ -45,8 +81,29 @@ const char *const NoNetworkManagerChild = "--no-network-manager";
     if (!key.open(QIODevice::WriteOnly) || key.write("clear key\n") < 0)
         _exit(5);
     key.close();
-    volatile uintptr_t address = 8;
-    *reinterpret_cast<volatile int *>(address) = 1;
+    const auto fault = [] {
+        volatile uintptr_t address = 8;
+        *reinterpret_cast<volatile int *>(address) = 1;
+    };
+    if (how == "fault") {
+        fault();
+    } else if (how == "fault on a thread") {
+        std::thread(fault).join();
+    } else if (how == "stack overflow") {
+        overflowStack(0);
+    } else if (how == "bus error") {
+        readPastEndOfFile(WorkingFolder::forRun().filePath(QStringLiteral("empty")));
+    } else if (how == "division by zero") {
+        divideByZero();
+    } else if (how == "trap") {
+        __builtin_trap();
+    } else if (how == "abort") {
+        abort();
+    } else if (how == "qFatal") {
+        qFatal("fatal error");
+    } else if (how == "terminate") {
+        std::terminate();
+    }
     _exit(4);
 }
 
@@ -110,8 +167,8 @@ int runWizard(int argc, char **argv, bool answerBoxes)
 
 int runChild(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], CrashChild) == 0)
-        crashWithReportAt(argv[2]);
+    if (argc == 4 && qstrcmp(argv[1], CrashChild) == 0)
+        crashWithReportAt(argv[2], argv[3]);
     if (argc == 3 && qstrcmp(argv[1], NoNetworkManagerChild) == 0)
         return startWithoutNetworkManager(argc, argv);
     if (argc >= 5 && qstrcmp(argv[1], WizardChild) == 0)
@@ -352,21 +409,52 @@ private slots:
                                 "run this program again. \n"));
     }
 
-    // plant: what is at the report's name before the crash: nothing, a link
-    // to another file, or "missing dir" for a report that cannot be created.
+    // crash: how the process crashes (crashWithReportAt); plant: what is at
+    // the report's name before the crash: nothing, a link to another file, or
+    // "missing dir" for a report that cannot be created; signalNumber: the
+    // signal that ends the process; header: the report's first line.
     void crashReport_data()
     {
+        QTest::addColumn<QString>("crash");
         QTest::addColumn<QString>("plant");
-        QTest::addColumn<int>("exitCode");
-        QTest::newRow("report written") << "" << 201;
-        QTest::newRow("planted link replaced") << "link" << 201;
-        QTest::newRow("report cannot be created") << "missing dir" << 200;
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("header");
+
+        const QString anyAddress = QStringLiteral("(0x[0-9a-f]+|\\(nil\\))");
+        const auto header = [&anyAddress](int signalNumber, const QString &description, const QString &address) {
+            return QStringLiteral("^signal %1 \\(%2\\), address is %3 from %4$")
+                .arg(signalNumber)
+                .arg(description, address, anyAddress);
+        };
+        const QString segv = header(SIGSEGV, QStringLiteral("Segmentation fault"), QStringLiteral("0x8"));
+        const QString abrt = header(SIGABRT, QStringLiteral("Aborted"), anyAddress);
+        QTest::newRow("report written") << "fault" << "" << SIGSEGV << segv;
+        QTest::newRow("planted link replaced") << "fault" << "link" << SIGSEGV << segv;
+        QTest::newRow("report cannot be created") << "fault" << "missing dir" << SIGSEGV << QString();
+        QTest::newRow("fault on a thread") << "fault on a thread" << "" << SIGSEGV << segv;
+        QTest::newRow("stack overflow") << "stack overflow" << "" << SIGSEGV
+                                        << header(SIGSEGV, QStringLiteral("Segmentation fault"), anyAddress);
+        QTest::newRow("bus error") << "bus error" << "" << SIGBUS
+                                   << header(SIGBUS, QStringLiteral("Bus error"), anyAddress);
+#if defined(__x86_64__) || defined(__i386__)
+        QTest::newRow("division by zero") << "division by zero" << "" << SIGFPE
+                                          << header(SIGFPE, QStringLiteral("Floating point exception"), anyAddress);
+#endif
+        QTest::newRow("trap") << "trap" << "" << SIGILL
+                              << header(SIGILL, QStringLiteral("Illegal instruction"), anyAddress);
+        QTest::newRow("abort") << "abort" << "" << SIGABRT << abrt;
+        QTest::newRow("qFatal") << "qFatal" << "" << SIGABRT << abrt;
+        QTest::newRow("std::terminate") << "terminate" << "" << SIGABRT << abrt;
     }
 
+    // Whatever the crash, the run's working folder goes and the process ends
+    // by the crash's signal, with a report when one can be written.
     void crashReport()
     {
+        QFETCH(QString, crash);
         QFETCH(QString, plant);
-        QFETCH(int, exitCode);
+        QFETCH(int, signalNumber);
+        QFETCH(QString, header);
 
         QString report = newPath(QStringLiteral("backtrace.log"));
         const QString target = newPath(QStringLiteral("target"));
@@ -386,25 +474,29 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CrashChild), report});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CrashChild), report, crash});
         QVERIFY(child.waitForFinished(20000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), exitCode);
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), signalNumber);
         QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-        if (exitCode != 201)
+        if (header.isEmpty()) {
+            QVERIFY(!QFile::exists(report));
             return;
+        }
 
         QVERIFY(!QFileInfo(report).isSymLink());
         if (plant == QLatin1String("link"))
             QCOMPARE(readFile(target), QByteArray("not yours\n"));
         const QList<QByteArray> lines = readFile(report).split('\n');
         QVERIFY(lines.size() >= 3);
-        const QRegularExpression header(
-            QStringLiteral("^signal 11 \\(Segmentation fault\\), address is 0x8 from 0x[0-9a-f]+$"));
-        QVERIFY2(header.match(QString::fromLatin1(lines[0])).hasMatch(), lines[0].constData());
+        QVERIFY2(QRegularExpression(header).match(QString::fromLatin1(lines[0])).hasMatch(), lines[0].constData());
         QVERIFY2(lines[1].startsWith("[bt]: (1) "), lines[1].constData());
-        // Frame 1 is the faulting instruction, in this test program.
-        QVERIFY2(lines[1].contains("tst_processentry"), lines[1].constData());
+        // Frame 1 is the faulting instruction; an abort's is in the C library,
+        // called from this test program.
+        const QByteArray program = "tst_processentry";
+        if (signalNumber != SIGABRT)
+            QVERIFY2(lines[1].contains(program), lines[1].constData());
+        QVERIFY2(readFile(report).contains(program), readFile(report).constData());
     }
 };
 

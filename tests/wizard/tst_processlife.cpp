@@ -1,7 +1,7 @@
 // The life of the wizard's process, through its real entry in a child on the
 // NetworkManager double: the root question holds the run on page 0 until it
-// is answered, and closing the window or a termination signal ends the
-// process with whatever it runs (a script and its whole process group, a
+// is answered, and closing the window, a termination signal or a crash ends
+// the process with whatever it runs (a script and its whole process group, a
 // request to the enrollment server), leaving neither the run's working folder
 // nor the one-copy lock behind.
 #include "TestMainWindow.h"
@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include <unistd.h>
 
@@ -42,7 +44,10 @@ const char *const WizardChild = "--wizard-child";
 // In the child: prints "box TITLE" as each message box shows, and takes
 // commands on its standard input, one a line: "Yes" or "No" presses that
 // button of the open box, "close" closes the window as its close button
-// does, "exit" chooses File > Exit and confirms it.
+// does, "exit" chooses File > Exit and confirms it, "qFatal" and "terminate"
+// end the process as a fatal message and an uncaught exception do, "linger"
+// ends the event loop and holds it up on its way out (printing "lingering"
+// as it starts to), past the last moment it reads anything.
 class ChildControl : public QObject
 {
 public:
@@ -96,6 +101,17 @@ private:
         } else if (command == "exit") {
             m_confirmExit = true;
             m_window.findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
+        } else if (command == "qFatal") {
+            qFatal("fatal error");
+        } else if (command == "terminate") {
+            std::terminate();
+        } else if (command == "linger") {
+            connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                printf("lingering\n");
+                fflush(stdout);
+                ::sleep(5);
+            });
+            QCoreApplication::exit(0);
         }
     }
 
@@ -166,6 +182,16 @@ int scriptGroupOf(qint64 parent)
     return 0;
 }
 
+// The number of a signal given by its name ("SIGQUIT"); 0 for another text.
+int signalNamed(const QString &name)
+{
+    static const QHash<QString, int> numbers = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}, {"SIGABRT", SIGABRT},
+        {"SIGBUS", SIGBUS},   {"SIGSEGV", SIGSEGV}};
+    return numbers.value(name);
+}
+
 bool sleepsIn(int group)
 {
     for (int pid : livingMembers(group)) {
@@ -226,6 +252,32 @@ class TestProcessLife : public QObject
             return QTest::qWaitFor([&] { return log().contains(text); }, timeoutMs);
         }
         void send(const QByteArray &command) { process.write(command + '\n'); }
+        bool waitForOutput(const QByteArray &text, int timeoutMs = 10000)
+        {
+            return QTest::qWaitFor(
+                [&] {
+                    output += process.readAllStandardOutput();
+                    return output.contains(text);
+                },
+                timeoutMs);
+        }
+        // Ends the run by the steps, one after the other: "SIGxxx" sends that
+        // signal, "log:TEXT" and "out:TEXT" wait for the text in the log or on
+        // the standard output, anything else is a command (ChildControl).
+        bool end(const QStringList &steps)
+        {
+            for (const QString &step : steps) {
+                if (signalNamed(step) != 0)
+                    ::kill(pid_t(process.processId()), signalNamed(step));
+                else if (step.startsWith(QLatin1String("log:")) && !waitForLog(step.mid(4).toUtf8()))
+                    return false;
+                else if (step.startsWith(QLatin1String("out:")) && !waitForOutput(step.mid(4).toUtf8()))
+                    return false;
+                else if (!step.contains(QLatin1Char(':')))
+                    send(step.toLatin1());
+            }
+            return true;
+        }
         // What the run leaves in its temporary folder.
         QStringList leftInTemp() const
         {
@@ -440,27 +492,52 @@ private slots:
         QVERIFY(!log.contains(user));
     }
 
-    // how: "close" (the window's close button), "exit" (File > Exit), or the
-    // number of a termination signal.
+    // steps: how the run is ended (Child::end); endSignal: the signal that
+    // ends the process, 0 for an exit with status 0; logLine: what the log
+    // says of it (empty: nothing, a crash's handler does not log).
     void endingEndsTheScript_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("endSignal");
+        QTest::addColumn<QByteArray>("logLine");
 
         const QString sleeps = QStringLiteral("sleep 300");
         const QString ignoresTerm = QStringLiteral("trap '' TERM; sleep 300");
-        QTest::newRow("sleeping, closed") << sleeps << "close";
-        QTest::newRow("ignoring SIGTERM, closed") << ignoresTerm << "close";
-        QTest::newRow("ignoring SIGTERM, File Exit") << ignoresTerm << "exit";
-        QTest::newRow("ignoring SIGTERM, SIGTERM") << ignoresTerm << QString::number(SIGTERM);
-        QTest::newRow("sleeping, SIGINT") << sleeps << QString::number(SIGINT);
-        QTest::newRow("sleeping, SIGHUP") << sleeps << QString::number(SIGHUP);
+        const QByteArray closed = "The window is closed; ending a configuration script.";
+        const auto endedBy = [](int signalNumber) { return "Ended by signal " + QByteArray::number(signalNumber); };
+        QTest::newRow("sleeping, closed") << sleeps << QStringList{"close"} << 0 << closed;
+        QTest::newRow("ignoring SIGTERM, closed") << ignoresTerm << QStringList{"close"} << 0 << closed;
+        QTest::newRow("ignoring SIGTERM, File Exit") << ignoresTerm << QStringList{"exit"} << 0 << closed;
+        QTest::newRow("ignoring SIGTERM, SIGTERM") << ignoresTerm << QStringList{"SIGTERM"} << SIGTERM
+                                                   << endedBy(SIGTERM);
+        QTest::newRow("sleeping, SIGINT") << sleeps << QStringList{"SIGINT"} << SIGINT << endedBy(SIGINT);
+        QTest::newRow("sleeping, SIGHUP") << sleeps << QStringList{"SIGHUP"} << SIGHUP << endedBy(SIGHUP);
+        QTest::newRow("sleeping, SIGQUIT") << sleeps << QStringList{"SIGQUIT"} << SIGQUIT << endedBy(SIGQUIT);
+        QTest::newRow("sleeping, SIGUSR1") << sleeps << QStringList{"SIGUSR1"} << SIGUSR1 << endedBy(SIGUSR1);
+        QTest::newRow("sleeping, SIGUSR2") << sleeps << QStringList{"SIGUSR2"} << SIGUSR2 << endedBy(SIGUSR2);
+        QTest::newRow("sleeping, SIGALRM") << sleeps << QStringList{"SIGALRM"} << SIGALRM << endedBy(SIGALRM);
+        QTest::newRow("sleeping, SIGQUIT twice")
+            << sleeps << QStringList{"SIGQUIT", "SIGQUIT"} << SIGQUIT << endedBy(SIGQUIT);
+        QTest::newRow("ignoring SIGTERM, SIGABRT") << ignoresTerm << QStringList{"SIGABRT"} << SIGABRT << QByteArray();
+        QTest::newRow("sleeping, SIGABRT twice") << sleeps << QStringList{"SIGABRT", "SIGABRT"} << SIGABRT
+                                                 << QByteArray();
+        QTest::newRow("sleeping, SIGBUS") << sleeps << QStringList{"SIGBUS"} << SIGBUS << QByteArray();
+        QTest::newRow("sleeping, qFatal") << sleeps << QStringList{"qFatal"} << SIGABRT << QByteArray();
+        QTest::newRow("sleeping, std::terminate") << sleeps << QStringList{"terminate"} << SIGABRT << QByteArray();
+        // The close's own clean-up waits for the script to end on SIGTERM.
+        QTest::newRow("ignoring SIGTERM, closed, SIGTERM during the clean-up")
+            << ignoresTerm << QStringList{"close", "log:" + closed, "SIGTERM"} << SIGTERM << closed;
+        QTest::newRow("ignoring SIGTERM, closed, SIGABRT during the clean-up")
+            << ignoresTerm << QStringList{"close", "log:" + closed, "SIGABRT"} << SIGABRT << closed;
     }
 
     void endingEndsTheScript()
     {
         QFETCH(QString, script);
-        QFETCH(QString, how);
+        QFETCH(QStringList, steps);
+        QFETCH(int, endSignal);
+        QFETCH(QByteArray, logLine);
 
         LocalHttpServer server;
         QVERIFY(server.start());
@@ -480,33 +557,40 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        bool isSignal = false;
-        const int signalNumber = how.toInt(&isSignal);
-        if (isSignal)
-            ::kill(pid_t(child.process.processId()), signalNumber);
-        else
-            child.send(how.toLatin1());
+        QVERIFY(child.end(steps));
         QVERIFY(child.process.waitForFinished(3000));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 
-        if (isSignal) {
-            QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
-            QCOMPARE(child.process.exitCode(), signalNumber);
-            QVERIFY(child.log().contains(QByteArray("Ended by signal ") + QByteArray::number(signalNumber)));
-        } else {
-            QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(child.process.exitCode(), 0);
-            QVERIFY(child.log().contains("The window is closed; ending a configuration script."));
-        }
+        verifyEnd(child, endSignal);
+        if (!logLine.isEmpty())
+            QVERIFY2(child.log().contains(logLine), logLine.constData());
         QCOMPARE(livingMembers(group), QList<int>());
-        QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
-        QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
+    }
+
+    // steps, endSignal: as for endingEndsTheScript.
+    void terminatedDuringEnrollment_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("endSignal");
+
+        for (const char *name : {"SIGTERM", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGABRT", "SIGBUS"})
+            QTest::newRow(name) << QStringList{QString::fromLatin1(name)} << signalNamed(QString::fromLatin1(name));
+        QTest::newRow("SIGALRM twice") << QStringList{"SIGALRM", "SIGALRM"} << SIGALRM;
+        QTest::newRow("qFatal") << QStringList{"qFatal"} << SIGABRT;
+        QTest::newRow("std::terminate") << QStringList{"terminate"} << SIGABRT;
+        // The loop ends with a worker still at work and the key on disk.
+        QTest::newRow("SIGTERM after the event loop") << QStringList{"linger", "out:lingering", "SIGTERM"} << SIGTERM;
+        QTest::newRow("SIGQUIT after the event loop") << QStringList{"linger", "out:lingering", "SIGQUIT"} << SIGQUIT;
+        QTest::newRow("SIGABRT after the event loop") << QStringList{"linger", "out:lingering", "SIGABRT"} << SIGABRT;
     }
 
     // The enrollment server takes the certificate request and never answers;
     // meanwhile the run's working folder holds the new key in clear.
     void terminatedDuringEnrollment()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(int, endSignal);
+
         LocalHttpServer server;
         QVERIFY(server.start());
         server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response::silence());
@@ -517,15 +601,30 @@ private slots:
         Child child;
         child.start(false);
         QVERIFY2(server.waitForRequests(1, 60000), child.log().constData());
-        QVERIFY(!child.leftInTemp().isEmpty());
+        QCOMPARE(child.leftInTemp().size(), 1);
+        const QString workingFolder = child.path(QStringLiteral("tmp/") + child.leftInTemp().constFirst());
+        QVERIFY(QFile::exists(workingFolder + QStringLiteral("/user.key")));
 
         QElapsedTimer clock;
         clock.start();
-        ::kill(pid_t(child.process.processId()), SIGTERM);
+        QVERIFY(child.end(steps));
         QVERIFY(child.process.waitForFinished(3000));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(child.process.exitCode(), SIGTERM);
+        verifyEnd(child, endSignal);
+    }
+
+private:
+    // The process ended as expected and left neither its working folder nor
+    // its lock.
+    static void verifyEnd(Child &child, int endSignal)
+    {
+        if (endSignal != 0) {
+            QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(child.process.exitCode(), endSignal);
+        } else {
+            QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.process.exitCode(), 0);
+        }
         QVERIFY2(child.leftInTemp().isEmpty(), qPrintable(child.leftInTemp().join(QLatin1Char(' '))));
         QVERIFY(!QFile::exists(child.path(QStringLiteral("wizard.lock"))));
     }

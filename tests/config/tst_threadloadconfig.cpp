@@ -16,6 +16,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,7 +187,8 @@ private slots:
 
     // One look at NetworkManager's devices serves the whole load: the count,
     // the interface choice (link, then the fall-back on every device of the
-    // kind) and the profile choice.
+    // kind) and the profile choice. Both the list and every device's
+    // properties are read once, however many conditions ask.
     void readsTheDeviceListOnce_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -204,7 +206,7 @@ private slots:
 
         QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(fixture)));
         setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
-        DoubleDevices::replace(devices);
+        const QStringList paths = DoubleDevices::replace(devices);
         NmDouble::clearCalls(NmDouble::Service::Manager);
 
         Logger logger(m_dir.filePath(QStringLiteral("once.log")));
@@ -213,6 +215,16 @@ private slots:
 
         QCOMPARE(result.nextPage, nextPage);
         QCOMPARE(NmDouble::calls(NmDouble::Service::Manager, QStringLiteral("GetDevices")).size(), 1);
+        QHash<QString, QStringList> readsPerDevice;
+        const QList<NmDouble::Call> reads = NmDouble::propertyReads(NmDouble::Service::Manager);
+        for (const NmDouble::Call &read : reads) {
+            if (read.path.startsWith(QLatin1String("/org/freedesktop/NetworkManager/Devices/")))
+                readsPerDevice[read.path].append(read.method + QLatin1Char(' ') + read.arguments.value(0).toString());
+        }
+        for (const QString &path : paths)
+            QVERIFY2(readsPerDevice.value(path).size() == 1,
+                     qPrintable(path + QLatin1String(" read as: ") + readsPerDevice.value(path).join(", ")));
+        QCOMPARE(readsPerDevice.size(), paths.size());
     }
 
     // The machine changes while the conditions are evaluated: NetworkManager

@@ -185,6 +185,39 @@ private slots:
         QVERIFY2(result.log.contains(QStringLiteral("Looking for extra NIC data.")), qPrintable(result.log.join('\n')));
     }
 
+    // The description's lines, logged on their own thread while the parse
+    // logs, land in the log as one block: the lines a description gathered
+    // alone logs, in order and nothing between them. A slow lshw keeps the
+    // description running while the parse writes all of its lines.
+    void machineDescriptionIsOneBlock()
+    {
+        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
+        StandInCommands commands;
+        commands.add(QStringLiteral("lshw"), "sleep 0.5\nprintf '*-network\\n logical name: slow0\\n"
+                                             " serial: 00:11:22:33:44:55\\n'\n");
+
+        Logger aloneLog(m_dir.filePath(QStringLiteral("alone.log")));
+        HardwareConfig(&aloneLog).gather();
+        const QStringList block = aloneLog.getLines().mid(1); // after the version line
+        QVERIFY(block.contains(QStringLiteral("Looking for extra NIC data.")));
+
+        Logger logger(m_dir.filePath(QStringLiteral("block.log")));
+        Configuration configuration(&logger, m_files);
+        HardwareConfig hardware(&logger);
+        configuration.m_hardwareConfig = &hardware;
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.nextPage, 4);
+        QVERIFY(result.log.contains(QStringLiteral("Going to page 4")));
+        const qsizetype start = result.log.indexOf(block.first());
+        QVERIFY2(start >= 0 && result.log.mid(start, block.size()) == block, qPrintable(result.log.join('\n')));
+        QFile file(m_dir.filePath(QStringLiteral("block.log")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(file.readAll()), result.log.join('\n') + '\n');
+    }
+
     // One look at NetworkManager's devices serves the whole load: the count,
     // the interface choice (link, then the fall-back on every device of the
     // kind) and the profile choice. Both the list and every device's

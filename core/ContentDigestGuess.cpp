@@ -76,9 +76,9 @@ std::optional<std::pair<qsizetype, qsizetype>> ContentDigestGuess::bytePlaces(qi
 QByteArray ContentDigestGuess::digestOf(QByteArrayView content)
 {
     const Guess *guessed = result();
-    if (guessed && guessed->content.data() == content.data() && guessed->content.size() == content.size())
-        return guessed->digest;
-    return computeContentDigest(content);
+    m_digestGuessed =
+        guessed && guessed->content.data() == content.data() && guessed->content.size() == content.size();
+    return m_digestGuessed ? guessed->digest : computeContentDigest(content);
 }
 
 std::optional<QByteArrayView> ContentDigestGuess::contentOfSignedFile(QByteArrayView fileBytes)

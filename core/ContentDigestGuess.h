@@ -38,6 +38,9 @@ public:
     // The digest of this content (computeContentDigest's), guessed or
     // computed now.
     QByteArray digestOf(QByteArrayView content);
+    // Whether digestOf answered with the digest made on the second thread,
+    // sparing the reader's thread a pass over the content.
+    bool digestWasGuessed() const { return m_digestGuessed; }
 
     // Where a signed file has its content: after the first start tag named
     // "content", up to the last end tag of that name. None when either is
@@ -62,4 +65,5 @@ private:
     QByteArrayView m_fileBytes;
     std::future<Guess> m_guess;
     std::optional<Guess> m_result;
+    bool m_digestGuessed = false;
 };

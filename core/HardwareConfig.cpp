@@ -78,8 +78,11 @@ QString HardwareConfig::systemPath(const char *path) const
     return m_systemRoot + QLatin1String(path);
 }
 
+// The description is gathered beside the configuration parse, which logs too:
+// its lines are written as one block when it is done.
 void HardwareConfig::gather()
 {
+    const Logger::HeldLines block(m_logger);
     m_logger->log(QStringLiteral("Building NIC data."));
     m_nicData = std::make_unique<NicData>(m_logger);
     m_logger->log(QStringLiteral("---- Gathering Data ----"));

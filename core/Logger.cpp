@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,14 +74,44 @@ void Logger::log(const QString &text)
     QString line = applyMasks(m_masks, text);
     if (line.endsWith(QLatin1Char('\n')))
         line.chop(1);
-    m_lines.append(line);
+    const auto held = m_held.find(QThread::currentThreadId());
+    if (held != m_held.end())
+        held->append(line);
+    else
+        write(line);
+}
 
+// Called with the lock held.
+void Logger::write(const QString &line)
+{
+    m_lines.append(line);
     if (m_file) {
         const QByteArray bytes = latin1Line(line);
         fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file);
         fputc('\n', m_file);
         fflush(m_file);
     }
+}
+
+Logger::HeldLines::HeldLines(Logger *logger) : m_logger(logger)
+{
+    if (!m_logger)
+        return;
+    QMutexLocker lock(&m_logger->m_mutex);
+    if (m_logger->m_held.contains(QThread::currentThreadId()))
+        m_logger = nullptr;
+    else
+        m_logger->m_held.insert(QThread::currentThreadId(), QStringList());
+}
+
+Logger::HeldLines::~HeldLines()
+{
+    if (!m_logger)
+        return;
+    QMutexLocker lock(&m_logger->m_mutex);
+    const QStringList lines = m_logger->m_held.take(QThread::currentThreadId());
+    for (const QString &line : lines)
+        m_logger->write(line);
 }
 
 QStringList Logger::getLines()

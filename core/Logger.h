@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -26,6 +27,23 @@ public:
 
     void log(const QString &text);
     QStringList getLines();
+
+    // While one lives, the lines its thread logs are held back, and they are
+    // written together when it ends: work that logs beside another thread's
+    // leaves one block in the log instead of lines strewn among the other's.
+    // Within an outer one it holds nothing of its own. A null log is allowed.
+    class HeldLines
+    {
+    public:
+        explicit HeldLines(Logger *logger);
+        ~HeldLines();
+        HeldLines(const HeldLines &) = delete;
+        HeldLines &operator=(const HeldLines &) = delete;
+
+    private:
+        Logger *m_logger; // null when there is no log or an outer block holds
+    };
+
     void addMask(const QString &secret, const QString &label);
     // The text with every registered secret replaced by its label, as a log
     // line would show it; for text that leaves the program by another way.
@@ -33,11 +51,14 @@ public:
 
 private:
     void openFile(const QString &path);
+    void write(const QString &line);
 
     QStringList m_lines;
     QMutex m_mutex;
     FILE *m_file = nullptr;
     QMap<QString, QString> m_masks;
+    // The lines held back per thread (HeldLines), already masked.
+    QHash<Qt::HANDLE, QStringList> m_held;
 };
 
 // Logs the line when there is a log: objects made without one (in tests, or

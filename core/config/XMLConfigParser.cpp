@@ -27,6 +27,7 @@ bool XMLConfigParser::parse(const QString &path)
     m_parseErrorLine = m_parseErrorColumn = 0;
     m_parsedPath.clear();
     m_parsedFileChecksum.clear();
+    m_parsedFileChecksumGuessed = false;
     m_parseFileRead = file.open(QIODevice::ReadOnly);
     if (m_parseFileRead) {
         bytes = file.readAll();
@@ -45,6 +46,7 @@ bool XMLConfigParser::parse(const QString &path)
         return false;
     }
     m_parsedFileChecksum = computeContentChecksum(bytes, handler.contentSpan(), &digest);
+    m_parsedFileChecksumGuessed = digest.digestWasGuessed();
     return true;
 }
 

@@ -44,6 +44,9 @@ public:
     // for what was read.
     QString getParsedPath() const { return m_parsedPath; }
     QByteArray getParsedFileChecksum() const { return m_parsedFileChecksum; }
+    // Whether that checksum's digest was made beside the parse (a large file
+    // signed in the usual layout) rather than after it.
+    bool getParsedFileChecksumGuessed() const { return m_parsedFileChecksumGuessed; }
 
     QString getChecksum() const { return m_checksum; }
     void setChecksum(const QString &value) { m_checksum = value; }
@@ -124,6 +127,7 @@ private:
     qint64 m_parseErrorLine = 0;
     qint64 m_parseErrorColumn = 0;
     QByteArray m_parsedFileChecksum;
+    bool m_parsedFileChecksumGuessed = false;
     Logger *m_logger; // not owned
     OsReleaseInfo::Files m_releaseFiles;
 };

@@ -16,6 +16,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,9 +185,43 @@ private slots:
         QVERIFY2(result.log.contains(QStringLiteral("Looking for extra NIC data.")), qPrintable(result.log.join('\n')));
     }
 
+    // The description's lines, logged on their own thread while the parse
+    // logs, land in the log as one block: the lines a description gathered
+    // alone logs, in order and nothing between them. A slow lshw keeps the
+    // description running while the parse writes all of its lines.
+    void machineDescriptionIsOneBlock()
+    {
+        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
+        StandInCommands commands;
+        commands.add(QStringLiteral("lshw"), "sleep 0.5\nprintf '*-network\\n logical name: slow0\\n"
+                                             " serial: 00:11:22:33:44:55\\n'\n");
+
+        Logger aloneLog(m_dir.filePath(QStringLiteral("alone.log")));
+        HardwareConfig(&aloneLog).gather();
+        const QStringList block = aloneLog.getLines().mid(1); // after the version line
+        QVERIFY(block.contains(QStringLiteral("Looking for extra NIC data.")));
+
+        Logger logger(m_dir.filePath(QStringLiteral("block.log")));
+        Configuration configuration(&logger, m_files);
+        HardwareConfig hardware(&logger);
+        configuration.m_hardwareConfig = &hardware;
+        const Run result = runThread(&configuration, &logger);
+
+        QCOMPARE(result.nextPage, 4);
+        QVERIFY(result.log.contains(QStringLiteral("Going to page 4")));
+        const qsizetype start = result.log.indexOf(block.first());
+        QVERIFY2(start >= 0 && result.log.mid(start, block.size()) == block, qPrintable(result.log.join('\n')));
+        QFile file(m_dir.filePath(QStringLiteral("block.log")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(file.readAll()), result.log.join('\n') + '\n');
+    }
+
     // One look at NetworkManager's devices serves the whole load: the count,
     // the interface choice (link, then the fall-back on every device of the
-    // kind) and the profile choice.
+    // kind) and the profile choice. Both the list and every device's
+    // properties are read once, however many conditions ask.
     void readsTheDeviceListOnce_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -204,7 +239,7 @@ private slots:
 
         QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(fixture)));
         setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
-        DoubleDevices::replace(devices);
+        const QStringList paths = DoubleDevices::replace(devices);
         NmDouble::clearCalls(NmDouble::Service::Manager);
 
         Logger logger(m_dir.filePath(QStringLiteral("once.log")));
@@ -213,6 +248,16 @@ private slots:
 
         QCOMPARE(result.nextPage, nextPage);
         QCOMPARE(NmDouble::calls(NmDouble::Service::Manager, QStringLiteral("GetDevices")).size(), 1);
+        QHash<QString, QStringList> readsPerDevice;
+        const QList<NmDouble::Call> reads = NmDouble::propertyReads(NmDouble::Service::Manager);
+        for (const NmDouble::Call &read : reads) {
+            if (read.path.startsWith(QLatin1String("/org/freedesktop/NetworkManager/Devices/")))
+                readsPerDevice[read.path].append(read.method + QLatin1Char(' ') + read.arguments.value(0).toString());
+        }
+        for (const QString &path : paths)
+            QVERIFY2(readsPerDevice.value(path).size() == 1,
+                     qPrintable(path + QLatin1String(" read as: ") + readsPerDevice.value(path).join(", ")));
+        QCOMPARE(readsPerDevice.size(), paths.size());
     }
 
     // The machine changes while the conditions are evaluated: NetworkManager

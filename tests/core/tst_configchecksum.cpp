@@ -40,7 +40,8 @@ class TestConfigChecksum : public QObject
 private:
     QTemporaryDir m_dir;
 
-    void verifyParsedFile(const QByteArray &file, bool ok)
+    // guessed: whether the parse took the digest made beside it.
+    void verifyParsedFile(const QByteArray &file, bool ok, bool *guessed = nullptr)
     {
         const QString path = m_dir.filePath(QStringLiteral("network_config.xml"));
         QVERIFY(writeFile(path, file));
@@ -48,6 +49,8 @@ private:
         Logger logger(m_dir.filePath(QStringLiteral("log")));
         XMLConfigParser parser(&logger);
         QVERIFY(parser.parse(path));
+        if (guessed)
+            *guessed = parser.getParsedFileChecksumGuessed();
         const int linesBefore = int(logger.getLines().size());
         QCOMPARE(SystemUtils().verifyConfigChecksum(path, &parser, &logger), ok);
         QCOMPARE(logger.getLines().mid(linesBefore),
@@ -182,19 +185,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("ok");
+        // A large copy of the file takes the digest made beside the parse: the
+        // content is where a signed file has it and nothing refuses it before
+        // it is digested.
+        QTest::addColumn<bool>("guessed");
         const QString signedSample = signConfiguration(Sample);
         const QString checksum = checksumElementText(signedSample);
-        QTest::newRow("signed") << signedSample.toUtf8() << true;
+        QTest::newRow("signed") << signedSample.toUtf8() << true << true;
         QTest::newRow("signed, byte-order mark and non-ascii")
             << "\xEF\xBB\xBF" + signConfiguration(QString(Sample).replace("Staff", QString::fromUtf8("Caf\u00e9"))).toUtf8()
-            << true;
-        QTest::newRow("windows line ends") << QString(signedSample).replace("\n", "\r\n").toUtf8() << true;
-        QTest::newRow("content changed") << QString(signedSample).replace("Staff", "Stuff").toUtf8() << false;
+            << true << true;
+        QTest::newRow("windows line ends") << QString(signedSample).replace("\n", "\r\n").toUtf8() << true << true;
+        QTest::newRow("content changed") << QString(signedSample).replace("Staff", "Stuff").toUtf8() << false << true;
         QTest::newRow("upper-case checksum")
-            << QString(signedSample).replace(checksum, checksum.toUpper()).toUtf8() << false;
+            << QString(signedSample).replace(checksum, checksum.toUpper()).toUtf8() << false << true;
         QTest::newRow("blanks around the checksum")
-            << QString(signedSample).replace(checksum, " " + checksum + "\n").toUtf8() << false;
-        QTest::newRow("no checksum element") << QString(Sample).replace("<checksum></checksum>", "").toUtf8() << false;
+            << QString(signedSample).replace(checksum, " " + checksum + "\n").toUtf8() << false << true;
+        QTest::newRow("no checksum element")
+            << QString(Sample).replace("<checksum></checksum>", "").toUtf8() << false << true;
         // The checksum must cover what the reader reads: neither a signed copy
         // the reader skips nor a content block after the signed one.
         const qsizetype start = signedSample.indexOf("<content>");
@@ -205,7 +213,7 @@ private slots:
                    .replace(signedContent, "<!-- " + signedContent + " -->"
                                                + QString(signedContent).replace("Staff", "Stuff"))
                    .toUtf8()
-            << false;
+            << false << false;
         // Whatever the real tags look like, the text between them is what is
         // checked, never a signed copy the reader skips.
         const auto hiddenCopy = [&](const QString &before, const QString &after, const QString &startTag,
@@ -217,17 +225,17 @@ private slots:
             return QString(signedSample).replace(signedContent, before + signedContent + after + altered).toUtf8();
         };
         QTest::newRow("copy in a comment, blank inside the tags")
-            << hiddenCopy("<!-- ", " -->", "<content >", "</content >") << false;
+            << hiddenCopy("<!-- ", " -->", "<content >", "</content >") << false << false;
         QTest::newRow("copy in a comment, an attribute on the tag")
-            << hiddenCopy("<!-- ", " -->", "<content a=\"1\">", "</content\t>") << false;
+            << hiddenCopy("<!-- ", " -->", "<content a=\"1\">", "</content\t>") << false << false;
         QTest::newRow("copy in a comment, a newline inside the tags")
-            << hiddenCopy("<!-- ", " -->", "<content\n>", "</content\n>") << false;
+            << hiddenCopy("<!-- ", " -->", "<content\n>", "</content\n>") << false << false;
         QTest::newRow("copy in a comment, a prefixed name")
-            << hiddenCopy("<!-- ", " -->", "<x:content xmlns:x=\"urn:x\">", "</x:content>") << false;
+            << hiddenCopy("<!-- ", " -->", "<x:content xmlns:x=\"urn:x\">", "</x:content>") << false << false;
         QTest::newRow("copy in a processing instruction")
-            << hiddenCopy("<?keep ", "?>", "<content >", "</content >") << false;
+            << hiddenCopy("<?keep ", "?>", "<content >", "</content >") << false << false;
         QTest::newRow("copy in a CDATA section")
-            << hiddenCopy("<![CDATA[", "]]>", "<content >", "</content >") << false;
+            << hiddenCopy("<![CDATA[", "]]>", "<content >", "</content >") << false << false;
         // The content's meaning may not come from outside it.
         const QString declared = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE contents [%1]>");
         QTest::newRow("entity declared outside the content")
@@ -235,12 +243,12 @@ private slots:
                                      .replace("<?xml version=\"1.0\"?>", declared.arg("<!ENTITY n \"Stuff\">"))
                                      .replace("Staff", "&n;"))
                    .toUtf8()
-            << false;
+            << false << false;
         QTest::newRow("attribute default declared outside the content")
             << signConfiguration(QString(Sample).replace(
                    "<?xml version=\"1.0\"?>", declared.arg("<!ATTLIST network gui_flags CDATA \"7\">")))
                    .toUtf8()
-            << false;
+            << false << false;
         QTest::newRow("content made by an entity, copy in a comment")
             << QString(signedSample)
                    .replace("<?xml version=\"1.0\"?>",
@@ -248,7 +256,7 @@ private slots:
                                          "</network></content >\">"))
                    .replace(signedContent, "<!-- " + signedContent + " -->&c;")
                    .toUtf8()
-            << false;
+            << false << false;
         // Two bytes that decode to the same replacement character.
         const QString latin1 = QString(Sample).replace("<?xml version=\"1.0\"?>",
                                                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
@@ -256,35 +264,38 @@ private slots:
             << signConfiguration(QString(latin1).replace("Staff", QString::fromUtf8("St\uFFFDff")))
                    .toUtf8()
                    .replace("\xEF\xBF\xBD", "\xE8")
-            << false;
+            << false << false;
         // Real tags of any form pass when the checksum is of their content.
         const QString inner = QStringLiteral("\n  <network version=\"1\"><name>Staff &amp; guests</name></network>\n");
         QTest::newRow("blanks and an attribute in the tags, signed for their content")
             << QStringLiteral("<contents><content a=\"x>\"\n>%1</content\n ><checksum>%2</checksum></contents>")
                    .arg(inner, QString::fromLatin1(computeContentDigest(inner.toUtf8())))
                    .toUtf8()
-            << true;
+            << true << false;
         QTest::newRow("empty-element content tag")
             << QStringLiteral("<contents><content/><checksum>%1</checksum></contents>")
                    .arg(QString::fromLatin1(computeContentDigest({})))
                    .toUtf8()
-            << true;
+            << true << false;
         QTest::newRow("signed, UTF-16 with byte-order mark")
             << QByteArray("\xFF\xFE")
                    + QByteArray(reinterpret_cast<const char *>(signedSample.utf16()), signedSample.size() * 2)
-            << true;
+            << true << false;
         QTest::newRow("unsigned second content block")
             << QString(signedSample)
                    .replace(signedContent, signedContent + "<content><network version=\"1\"><name>Extra</name>"
                                                            "</network></content>")
                    .toUtf8()
-            << false;
+            << false << false;
     }
     void verifyAgainstParsedDocument()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
-        verifyParsedFile(file, ok);
+        bool guessed = true;
+        verifyParsedFile(file, ok, &guessed);
+        // Too small to be worth a second thread.
+        QVERIFY(!guessed);
     }
 
     // Where the digest made beside the parse looks for the content.
@@ -346,18 +357,22 @@ private slots:
 
     // A large file's content is digested beside the parse, from where a signed
     // file has it; every row above comes out the same with a long comment
-    // after the document.
+    // after the document, and a signed file's digest is the one made beside
+    // the parse.
     void verifyLargeFile_data() { verifyAgainstParsedDocument_data(); }
     void verifyLargeFile()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, ok);
+        QFETCH(bool, guessed);
         const QString comment = QStringLiteral("\n<!-- %1 -->\n").arg(QString(ContentDigestGuess::MinimumBytes, 'x'));
         if (file.startsWith("\xFF\xFE"))
             file += QByteArray(reinterpret_cast<const char *>(comment.utf16()), comment.size() * 2);
         else
             file += comment.toUtf8();
-        verifyParsedFile(file, ok);
+        bool digestGuessed = !guessed;
+        verifyParsedFile(file, ok, &digestGuessed);
+        QCOMPARE(digestGuessed, guessed);
     }
 
     // The file is read once: the check covers the bytes that were parsed, even

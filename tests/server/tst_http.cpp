@@ -1,6 +1,7 @@
 #include "core/Logger.h"
 #include "server/Callback.h"
 #include "server/Http.h"
+#include "support/BusyReader.h"
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
 
@@ -346,7 +347,8 @@ private slots:
 
     // An answer ended by closing is not held ahead by the network layer: one
     // far past the limit ends as no answer, and the process's memory grows by
-    // little more than the limit, however the request is waited for.
+    // little more than the limit, however the request is waited for, even
+    // while the reader falls behind for half a second.
     void answerWithoutLengthBoundedInMemory_data()
     {
         QTest::addColumn<QString>("call");
@@ -367,6 +369,7 @@ private slots:
         QSignalSpy done(&http, &Http::downloadDone);
         const PeakMemory peak;
         QVERIFY(peak.isValid());
+        const BusyReader slowReader(500);
         QVERIFY(startRequest(http, call, server.url("/endless"), "k=v", QString()));
         if (!call.endsWith("AndWait"))
             QVERIFY(done.wait(30000));

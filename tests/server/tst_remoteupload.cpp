@@ -2,6 +2,7 @@
 #include "core/Logger.h"
 #include "core/config/Configuration.h"
 #include "server/RemoteUpload.h"
+#include "support/BusyReader.h"
 #include "support/LocalHttpServer.h"
 #include "support/NmDouble.h"
 #include "support/PeakMemory.h"
@@ -287,7 +288,7 @@ private slots:
 
     // Nobody reads an upload's answer, and none is held: one ended by closing
     // far past the limit ends as no response, the process's memory grown by
-    // little.
+    // little, even while the thread is busy elsewhere for half a second.
     void answerWithoutLengthBoundedInMemory_data()
     {
         QTest::addColumn<QByteArray>("framing");
@@ -304,6 +305,7 @@ private slots:
         QSignalSpy finished(&upload, &RemoteUpload::finished);
         const PeakMemory peak;
         QVERIFY(peak.isValid());
+        const BusyReader slowReader(500);
         upload.sendStatus("user", "password", "sid", "key", "c1", "s1", 99100, "http://127.0.0.1/endless");
         QVERIFY(finished.wait(30000));
         QCOMPARE(upload.getStatusCode(), 0);

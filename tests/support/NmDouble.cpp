@@ -183,7 +183,17 @@ void NmDouble::delayNext(Service service, const QString &method, double seconds,
 
 QList<NmDouble::Call> NmDouble::calls(Service service, const QString &method)
 {
-    const QVariantList reply = control(service, QStringLiteral("GetAllCalls"), {});
+    return callLog(service, QStringLiteral("GetAllCalls"), method);
+}
+
+QList<NmDouble::Call> NmDouble::propertyReads(Service service)
+{
+    return callLog(service, QStringLiteral("GetPropertyReads"), QString());
+}
+
+QList<NmDouble::Call> NmDouble::callLog(Service service, const QString &controlMethod, const QString &method)
+{
+    const QVariantList reply = control(service, controlMethod, {});
     QList<Call> result;
     if (reply.isEmpty())
         return result;

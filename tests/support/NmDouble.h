@@ -75,6 +75,10 @@ public:
     // Every call the double received since the last clearCalls, in order
     // (control calls excluded); optionally only those of one method.
     static QList<Call> calls(Service service, const QString &method = QString());
+    // Every property read a client made over the bus since the last
+    // clearCalls, in order: method "Get" or "GetAll", arguments the interface
+    // read (and the property for Get). Manager double only.
+    static QList<Call> propertyReads(Service service);
     static void clearCalls(Service service);
 
     // PolicyKit agent: grant (default) or refuse the following requests.
@@ -86,6 +90,7 @@ public:
     static QString serviceName(Service service);
 
 private:
+    static QList<Call> callLog(Service service, const QString &controlMethod, const QString &method);
     static QVariantList control(Service service, const QString &method, const QVariantList &arguments,
                                 const QString &path = QString());
 };

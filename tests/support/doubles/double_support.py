@@ -1,5 +1,6 @@
 '''Shared pieces of the test doubles: failure injection, a call log that
-outlives removed objects, and device state changes.
+outlives removed objects, a log of the property reads clients make, and device
+state changes.
 
 Every double template imports the control methods it offers from here, so
 dbusmock puts them on the double's main object under the
@@ -30,6 +31,11 @@ _delays = []
 # (time, path, interface, method, args). dbusmock's own GetCalls is kept per
 # object and disappears with the object (a deleted connection, say).
 _calls = []
+
+# Every property read a client made over D-Bus (Get or GetAll on
+# org.freedesktop.DBus.Properties), in the same form as _calls. Kept apart from
+# _calls so that a test asking "which methods were called" does not see reads.
+_reads = []
 
 
 def _take_failure(path, interface, method):
@@ -66,6 +72,38 @@ _instrumented_mock_method.bh_original = _original_mock_method
 DBusMockObject.mock_method = _instrumented_mock_method
 
 
+# dbusmock's Get and GetAll are D-Bus methods of DBusMockObject, looked up on the
+# class per call. The replacements log a read only when it came over the bus
+# (a sender is known), so the double's own reads (Get calls GetAll, say) are
+# not counted.
+_original_get = getattr(DBusMockObject.Get, 'bh_original', DBusMockObject.Get)
+_original_get_all = getattr(DBusMockObject.GetAll, 'bh_original', DBusMockObject.GetAll)
+
+
+@dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v', sender_keyword='sender')
+def Get(self, interface_name, property_name, sender=None):
+    '''Standard D-Bus property read, logged for GetPropertyReads.'''
+    if sender is not None:
+        _reads.append((int(time.time()), self.path, dbus.PROPERTIES_IFACE, 'Get',
+                       [str(interface_name), str(property_name)]))
+    return _original_get(self, interface_name, property_name)
+
+
+@dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='s', out_signature='a{sv}', sender_keyword='sender')
+def GetAll(self, interface_name, sender=None):
+    '''Standard D-Bus read of all properties, logged for GetPropertyReads.'''
+    if sender is not None:
+        _reads.append((int(time.time()), self.path, dbus.PROPERTIES_IFACE, 'GetAll', [str(interface_name)]))
+    return _original_get_all(self, interface_name)
+
+
+Get.bh_original = _original_get
+GetAll.bh_original = _original_get_all
+DBusMockObject.Get = Get
+DBusMockObject.GetAll = GetAll
+del Get, GetAll  # not control methods of the template
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='sssss', out_signature='')
 def FailNext(_self, path, interface, method, error_name, message):
     '''Make the next call of a method fail once with the given D-Bus error.
@@ -97,8 +135,16 @@ def GetAllCalls(_self):
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
 def ClearAllCalls(_self):
-    '''Empty the log read by GetAllCalls.'''
+    '''Empty the logs read by GetAllCalls and GetPropertyReads.'''
     del _calls[:]
+    del _reads[:]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a(tsssav)')
+def GetPropertyReads(_self):
+    '''Every property read a client made: (time, path, Properties interface, Get or GetAll,
+    [interface read, property name for Get]).'''
+    return [(t, p, i, m, dbus.Array(a, signature='v')) for (t, p, i, m, a) in _reads]
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='suu', out_signature='')

@@ -27,6 +27,7 @@ from dbusmock.templates.networkmanager import RemoveAccessPoint, SetProperty  # 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 from double_support import FailNext, ClearFailures, DelayNext, GetAllCalls, ClearAllCalls, SetDeviceState  # noqa: E402,F401
+from double_support import GetPropertyReads  # noqa: E402,F401
 from double_support import set_and_announce  # noqa: E402
 
 BUS_NAME = 'org.freedesktop.NetworkManager'

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
@@ -23,9 +24,13 @@ QString MessageBoxAnswerer::describe() const
 
 void MessageBoxAnswerer::answerOpenBoxes()
 {
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        auto *box = qobject_cast<QMessageBox *>(window);
+    // A box's answer may delete other windows at once (a page that its
+    // answer ends): each is looked at only while it still exists.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : std::as_const(windows)) {
+        auto *box = qobject_cast<QMessageBox *>(window.data());
         if (!box || !box->isVisible() || box->property("bh_answered").toBool())
             continue;
         box->setProperty("bh_answered", true);

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<bool> runFolderMade{false};
+constexpr int RemovalPasses = 5;
 // The run's folder, for a signal handler; not kept until the folder is made.
 SignalSafePath runFolderPath;
 
@@ -60,21 +61,26 @@ const WorkingFolder &WorkingFolder::forRun()
 
 void WorkingFolder::removeForRun()
 {
-    if (runFolderMade)
-        forRun().m_dir.remove();
+    removeForRunInSignalHandler();
 }
 
+// The process ends around threads that may still be at work, and a worker
+// may write its next file into the folder while it goes: what it adds
+// between passes is taken by the next one.
 void WorkingFolder::removeForRunInSignalHandler()
 {
     const char *path = runFolderPath.path();
     if (!path)
         return;
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    removeContents(fd, 4);
-    ::close(fd);
-    ::rmdir(path);
+    for (int pass = 0; pass < RemovalPasses; ++pass) {
+        const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        removeContents(fd, 4);
+        ::close(fd);
+        if (::rmdir(path) == 0)
+            return;
+    }
 }
 
 QString WorkingFolder::path() const

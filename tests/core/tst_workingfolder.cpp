@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +78,55 @@ private slots:
             folders << folder;
         }
         QVERIFY(folders[0] != folders[1]);
+    }
+
+    // The process ends around threads still at work: a script runner removes
+    // its files and writes a last one while the folder goes. The folder is
+    // gone all the same.
+    void removedWhileAWorkerChangesIt()
+    {
+        if (qEnvironmentVariableIsSet("BH_RACE_RUN_FOLDER")) {
+            const WorkingFolder &folder = WorkingFolder::forRun();
+            constexpr int Files = 300;
+            for (int i = 0; i < Files; ++i) {
+                QFile file(folder.filePath(QStringLiteral("script%1").arg(i)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            std::atomic<bool> go{false};
+            std::thread worker([&] {
+                while (!go.load()) {
+                }
+                for (int i = Files - 1; i >= 0; --i)
+                    QFile::remove(folder.filePath(QStringLiteral("script%1").arg(i)));
+                QFile late(folder.filePath(QStringLiteral("late")));
+                (void)late.open(QIODevice::WriteOnly);
+            });
+            QFile out;
+            QVERIFY(out.open(stdout, QIODevice::WriteOnly));
+            out.write("folder=" + QFile::encodeName(folder.path()) + '\n');
+            out.flush();
+            go = true;
+            WorkingFolder::removeForRun();
+            worker.join();
+            ::_exit(0);
+        }
+        for (int run = 0; run < 5; ++run) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("BH_RACE_RUN_FOLDER", "1");
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {"removedWhileAWorkerChangesIt", "-silent"});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            const QByteArray output = child.readAllStandardOutput();
+            const qsizetype at = output.indexOf("folder=");
+            QVERIFY(at >= 0);
+            const QString folder = QFile::decodeName(output.mid(at + 7, output.indexOf('\n', at) - at - 7));
+            const bool left = QFileInfo::exists(folder);
+            if (left)
+                QDir(folder).removeRecursively();
+            QVERIFY2(!left, qPrintable(QStringLiteral("run %1 left %2").arg(run).arg(folder)));
+        }
     }
 };
 

@@ -46,6 +46,13 @@ QByteArray document(const Network &network, const QByteArray &server = QByteArra
            + network.options + "</options></network></content><checksum>0</checksum></contents>";
 }
 
+// How many activation requests NetworkManager has been sent since its calls
+// were last cleared.
+qsizetype activationRequests()
+{
+    return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
+}
+
 // A device of the running generation with a saved connection ("Campus",
 // the one the profile asks for, unless told otherwise) that the session
 // names as the one to activate.
@@ -444,18 +451,15 @@ private slots:
             NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
                                QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
                                QStringLiteral("refused"));
-        const auto activations = [] {
-            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
-        };
         window.goTo(6);
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
 
-        QVERIFY(QTest::qWaitFor([&] { return activations() == 1; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 1000));
         bool ran = false;
         QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
-        QCOMPARE(activations(), 1);
+        QCOMPARE(activationRequests(), 1);
 
         const auto accepted = [&] {
             const QStringList lines = window.logger()->getLines();
@@ -464,12 +468,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 5000));
         QElapsedTimer sinceAccepted;
         sinceAccepted.start();
-        QCOMPARE(activations(), 3);
+        QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.logger()->getLines().filter(QStringLiteral("Error : refused")).size(), 2);
         QVERIFY(panel(window) != 11);
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
         QVERIFY2(sinceAccepted.elapsed() >= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
-        QCOMPARE(activations(), 3);
+        QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.currentPageId(), 6);
     }
 
@@ -520,9 +524,6 @@ private slots:
         const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
         window.configuration()->setUsesDot1x(true);
         NmDouble::clearCalls(Service::Manager);
-        const auto activations = [] {
-            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
-        };
         const auto logged = [&](const QString &text) { return window.logger()->getLines().filter(text); };
         window.goTo(6);
         QVERIFY(QTest::qWaitFor(
@@ -545,7 +546,7 @@ private slots:
             QVERIFY2(waits.isEmpty(), qPrintable(waits.join(QLatin1Char('\n'))));
             QCOMPARE(window.form()->authentication_status->text(),
                      QStringLiteral("Attempting the 802.1X authentication..."));
-            QVERIFY(QTest::qWaitFor([&] { return activations() == 2; }, 1000));
+            QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 2; }, 1000));
             return;
         }
         QCOMPARE(waits.size(), 1);
@@ -557,7 +558,7 @@ private slots:
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Waiting for the network to accept a new attempt…"));
         QTest::qWait(300);
-        QCOMPARE(activations(), 1);
+        QCOMPARE(activationRequests(), 1);
     }
 
     // A hold handed over by the page before: the waiting line, no request
@@ -573,24 +574,21 @@ private slots:
         window.configuration()->setUsesDot1x(true);
         window.configuration()->m_credentialsHold = QDeadlineTimer(1000);
         NmDouble::clearCalls(Service::Manager);
-        const auto activations = [] {
-            return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size();
-        };
         QElapsedTimer shown;
         shown.start();
         window.goTo(6);
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Waiting for the network to accept a new attempt…"));
         QTest::qWait(700);
-        QCOMPARE(activations(), 0);
+        QCOMPARE(activationRequests(), 0);
         QCOMPARE(panel(window), 6);
-        QVERIFY(QTest::qWaitFor([&] { return activations() == 1; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 2000));
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
         QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
         // Timers may fire a little early.
         QVERIFY2(shown.elapsed() >= 2300, qPrintable(QString::number(shown.elapsed())));
-        QCOMPARE(activations(), 1);
+        QCOMPARE(activationRequests(), 1);
     }
 
     void lateLiveConnectionAnswer_data()

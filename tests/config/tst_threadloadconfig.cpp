@@ -35,6 +35,20 @@ class TestThreadLoadConfig : public QObject
         QVERIFY(writeFile(m_files.lsbRelease, release.toLatin1()));
     }
 
+    // The Wi-Fi PEAP fixture on a machine whose adapter has a link, with an
+    // lshw that takes its time (a sleep's argument) before it names one more
+    // adapter, slow0; the stand-in lives as long as the commands.
+    bool prepareSlowDescription(StandInCommands &commands, const QByteArray &delay)
+    {
+        if (!FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))))
+            return false;
+        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
+        DoubleDevices::replace(QStringLiteral("wifi up"));
+        commands.add(QStringLiteral("lshw"), "sleep " + delay + "\nprintf '*-network\\n logical name: slow0\\n"
+                                             " serial: 00:11:22:33:44:55\\n'\n");
+        return true;
+    }
+
     struct Run
     {
         int errorCode;
@@ -167,12 +181,8 @@ private slots:
     // description once the thread has finished.
     void waitsForTheMachineDescription()
     {
-        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
-        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
-        DoubleDevices::replace(QStringLiteral("wifi up"));
         StandInCommands commands;
-        commands.add(QStringLiteral("lshw"), "sleep 1\nprintf '*-network\\n logical name: slow0\\n"
-                                             " serial: 00:11:22:33:44:55\\n'\n");
+        QVERIFY(prepareSlowDescription(commands, "1"));
 
         Logger logger(m_dir.filePath(QStringLiteral("description.log")));
         Configuration configuration(&logger, m_files);
@@ -191,12 +201,8 @@ private slots:
     // description running while the parse writes all of its lines.
     void machineDescriptionIsOneBlock()
     {
-        QVERIFY(FixtureConfigs::writeBesideProgram(FixtureConfigs::text(QStringLiteral("wifi-peap"))));
-        setRelease(QStringLiteral("Ubuntu"), QStringLiteral("12.04"));
-        DoubleDevices::replace(QStringLiteral("wifi up"));
         StandInCommands commands;
-        commands.add(QStringLiteral("lshw"), "sleep 0.5\nprintf '*-network\\n logical name: slow0\\n"
-                                             " serial: 00:11:22:33:44:55\\n'\n");
+        QVERIFY(prepareSlowDescription(commands, "0.5"));
 
         Logger aloneLog(m_dir.filePath(QStringLiteral("alone.log")));
         HardwareConfig(&aloneLog).gather();

@@ -90,6 +90,19 @@ class TestAuthenticatePage : public QObject
     QString configPath() { return m_dir.filePath(QStringLiteral("network_config%1.xml").arg(m_runs)); }
     QString deviceName() { return QStringLiteral("eth%1").arg(m_runs); }
 
+    // The window for a wired 802.1X page whose stage time-out ("334" at 1) is
+    // a second and a half, with a device and its saved connection; false
+    // when the window did not start.
+    bool startWithShortStages(RoadWindow &window)
+    {
+        Network network;
+        network.options = "<option id=\"334\">1</option>";
+        if (!window.start(configPath(), document(network), QString(), QStringLiteral("1")))
+            return false;
+        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        return true;
+    }
+
     // A wired device that the page activates, authenticates and that ends
     // with an address (on "lo").
     static void driveToAddress(const QString &device)
@@ -441,11 +454,8 @@ private slots:
     // ActivationRequest's own test covers the count and the look-ups.
     void refusedActivation()
     {
-        Network network;
-        network.options = "<option id=\"334\">1</option>";
         RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
-        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        QVERIFY(startWithShortStages(window));
         NmDouble::clearCalls(Service::Manager);
         for (int i = 0; i < 2; ++i)
             NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
@@ -483,11 +493,8 @@ private slots:
     // the bus's 25 s.
     void unansweredActivation()
     {
-        Network network;
-        network.options = "<option id=\"334\">1</option>";
         RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
-        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        QVERIFY(startWithShortStages(window));
         window.configuration()->setUsesDot1x(true);
         NmDouble::delayNext(Service::Manager, QStringLiteral("ActivateConnection"), 7.0);
         QElapsedTimer shown;
@@ -566,11 +573,8 @@ private slots:
     // stage time-out ("334" at 1) from there.
     void holdEnds()
     {
-        Network network;
-        network.options = "<option id=\"334\">1</option>";
         RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document(network), QString(), QStringLiteral("1")));
-        addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
+        QVERIFY(startWithShortStages(window));
         window.configuration()->setUsesDot1x(true);
         window.configuration()->m_credentialsHold = QDeadlineTimer(1000);
         NmDouble::clearCalls(Service::Manager);

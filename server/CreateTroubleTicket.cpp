@@ -5,7 +5,7 @@
 #include "core/Logger.h"
 #include "core/MaskedSpans.h"
 #include "core/config/Configuration.h"
-#include "server/ConfigSecretPlaces.h"
+#include "server/MaskedConfigCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,18 +160,9 @@ bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
     return true;
 }
 
-// The places are what ConfigSecretPlaces finds: every place a secret is
-// read from, and every value that reads as one.
 QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
 {
-    const QString original = QString::fromUtf8(text);
-    ConfigSecretPlaces places;
-    if (!places.read(original))
-        return QByteArray();
-    QList<MaskedSpan> spans;
-    for (const ConfigSecretPlaces::Span &place : places.places())
-        spans.append({place.start, place.end, SecretLabel});
-    return replaceMaskedSpans(original, spans).toUtf8();
+    return MaskedConfigCopy::write(text, SecretLabel);
 }
 
 // Standard error is not captured; a command that cannot be started leaves

@@ -22,7 +22,7 @@ class XMLConfigParser;
 // through pipes; nothing is written but the support file, which is readable by
 // its owner only and replaces the old one only once it is complete. The
 // program may run as root with the user's home: a link at the support file's
-// name is replaced, never written through.
+// name is replaced, never written through, and the file is the home's owner's.
 class CreateTroubleTicket : public QThread
 {
     Q_OBJECT

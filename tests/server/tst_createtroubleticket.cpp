@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QAtomicInt>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,8 @@ const QByteArray UserPassword = "Pass-of-Alice-77";
 const QByteArray ChildPassword = "Child-Secret-42";
 const QByteArray SecondPassword = "Second-Secret-43";
 const QByteArray Dashes = QByteArray(30, '-') + '\n';
+// The owner of the home in the tests that run as root for another user.
+constexpr uid_t Nobody = 65534;
 
 QByteArray section(const QByteArray &heading, const QByteArray &closing, const QByteArray &output)
 {
@@ -310,6 +314,65 @@ private slots:
         QVERIFY(readFile(supportFile()).endsWith("------- Browser Data Ends -------------\n" + masked));
         QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Brightharbour_Support.txt"});
+    }
+
+    // Made as root in the home of another user, the support file is that
+    // user's to read and send, whatever lay at its name before, and nobody
+    // else's to read.
+    void belongsToTheHomesOwner_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("root's file of an earlier run") << "roots";
+        QTest::newRow("a link to root's file") << "link";
+        QTest::newRow("a hard link to root's file") << "hard link";
+    }
+
+    void belongsToTheHomesOwner()
+    {
+        QFETCH(QString, before);
+        if (::geteuid() != 0)
+            QSKIP("Needs root, as the wizard run for another user's home.");
+        const QByteArray home = QFile::encodeName(m_home.path());
+        const QByteArray file = QFile::encodeName(supportFile());
+        QTemporaryDir elsewhere;
+        const QByteArray victim = QFile::encodeName(elsewhere.filePath(QStringLiteral("root-only")));
+        QVERIFY(writeFile(QString::fromLocal8Bit(victim), "root's own\n"));
+        if (before == QLatin1String("roots"))
+            QVERIFY(writeFile(supportFile(), "an older support file\n"));
+        if (before == QLatin1String("link"))
+            QCOMPARE(::symlink(victim.constData(), file.constData()), 0);
+        if (before == QLatin1String("hard link"))
+            QCOMPARE(::link(victim.constData(), file.constData()), 0);
+        QCOMPARE(::chown(home.constData(), Nobody, Nobody), 0);
+        const auto rootsAgain = qScopeGuard([&] { ::chown(home.constData(), 0, 0); });
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        Logger logger(m_logs.filePath(QStringLiteral("owner.log")));
+        logger.log(QStringLiteral("a line of the run"));
+        Configuration session(&logger);
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        QVERIFY(worker.written());
+        struct stat status;
+        QCOMPARE(::lstat(file.constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_uid, Nobody);
+        QCOMPARE(status.st_gid, gid_t(Nobody));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(readFile(QString::fromLocal8Bit(victim)), QByteArray("root's own\n"));
+        QCOMPARE(::stat(victim.constData(), &status), 0);
+        QCOMPARE(status.st_uid, uid_t(0));
+
+        // The stand-ins hid the system's commands from the path.
+        QProcess user;
+        user.start(QStringLiteral("/usr/bin/setpriv"),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/cat", supportFile()});
+        QVERIFY(user.waitForFinished(10000));
+        QCOMPARE(user.exitCode(), 0);
+        QVERIFY(user.readAllStandardOutput().contains("\na line of the run\n"));
     }
 
     // A password that holds another registered secret leaves no part of

@@ -5,7 +5,7 @@
 #include "core/Logger.h"
 #include "core/MaskedSpans.h"
 #include "core/config/Configuration.h"
-#include "server/ConfigSecretPlaces.h"
+#include "server/MaskedConfigCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,9 +138,10 @@ QByteArray CreateTroubleTicket::dumpBrowser() const
 
 // The support file is replaced only when it is complete, by a new file of the
 // owner alone renamed over the old one (see HomeFolder), which replaces
-// whatever lies at the name instead of writing through it. The configuration
-// file of the current directory follows with its secrets masked (left out
-// when missing or unreadable).
+// whatever lies at the name instead of writing through it. Run as root for
+// another user's home, the file is that user's: it is theirs to send. The
+// configuration file of the current directory follows with its secrets
+// masked (left out when missing or unreadable).
 bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
 {
     QByteArray all = content;
@@ -153,25 +154,17 @@ bool CreateTroubleTicket::assembleSupportFile(const QByteArray &content) const
         all += masked;
     }
     const HomeFolder home = HomeFolder::home(m_logger);
-    if (home.replace(QString::fromLatin1(SupportFileName), all, S_IRUSR | S_IWUSR) != HomeFolder::Write::Done) {
+    if (home.replace(QString::fromLatin1(SupportFileName), all, S_IRUSR | S_IWUSR, HomeFolder::Owner::Home)
+        != HomeFolder::Write::Done) {
         m_logger->log(QStringLiteral("Unable to write the support file '%1'.").arg(supportFilePath()));
         return false;
     }
     return true;
 }
 
-// The places are what ConfigSecretPlaces finds: every place a secret is
-// read from, and every value that reads as one.
 QByteArray CreateTroubleTicket::maskedConfiguration(const QByteArray &text)
 {
-    const QString original = QString::fromUtf8(text);
-    ConfigSecretPlaces places;
-    if (!places.read(original))
-        return QByteArray();
-    QList<MaskedSpan> spans;
-    for (const ConfigSecretPlaces::Span &place : places.places())
-        spans.append({place.start, place.end, SecretLabel});
-    return replaceMaskedSpans(original, spans).toUtf8();
+    return MaskedConfigCopy::write(text, SecretLabel);
 }
 
 // Standard error is not captured; a command that cannot be started leaves

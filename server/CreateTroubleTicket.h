@@ -22,7 +22,7 @@ class XMLConfigParser;
 // through pipes; nothing is written but the support file, which is readable by
 // its owner only and replaces the old one only once it is complete. The
 // program may run as root with the user's home: a link at the support file's
-// name is replaced, never written through.
+// name is replaced, never written through, and the file is the home's owner's.
 class CreateTroubleTicket : public QThread
 {
     Q_OBJECT
@@ -41,13 +41,12 @@ public:
     // After finished(): whether the support file was written.
     bool written() const { return m_written; }
 
-    // The configuration file's text with the secrets it holds replaced: the
-    // additional value of every setting that holds a secret (its id read as
-    // the worker reads it) and every preset password, the entity declarations
-    // they are read through, and every other value that reads as one of them
-    // (see ConfigSecretPlaces). Empty when the text is not a configuration
-    // that can be read to its end, since its secrets could then not all be
-    // found.
+    // A copy of the configuration file with the secrets it holds replaced:
+    // the additional value of every setting that holds a secret (its id read
+    // as the worker reads it) and every preset password, and every other
+    // value that holds one of them (see MaskedConfigCopy). Empty when the
+    // text is not XML that can be read to its end, since its secrets could
+    // then not all be found.
     static QByteArray maskedConfiguration(const QByteArray &text);
 
     // The text with the value after every "-password" argument replaced.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringView>
+
+#include <optional>
+
 // The numbers by which a profile's setting records name what they set, each
 // defined here once. A profile may use these and no others: the settings
 // worker builds a setting class for each, the variable expansion reads live
@@ -27,6 +31,23 @@ constexpr int ProcessState = 80004;
 constexpr int ClockBounds = 80020;
 constexpr int ClockByServer = 80024;
 constexpr int Proxy = 80028;
+
+// A setting's id attribute as the settings worker reads it: a decimal number,
+// which may carry blanks around it, a sign and leading zeros ("040019" and
+// " +40019" are 40019). Empty when the text is no such number.
+inline std::optional<int> fromText(QStringView text)
+{
+    bool converted = false;
+    const int id = text.toInt(&converted, 10);
+    return converted ? std::optional<int>(id) : std::nullopt;
+}
+
+// Whether the additional value of the id's setting is a secret, to be kept
+// out of every copy of the configuration.
+constexpr bool holdsSecret(int id)
+{
+    return id == PreSharedKey;
+}
 
 } // namespace SettingId
 

@@ -16,8 +16,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QAtomicInt>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,8 @@ const QByteArray UserPassword = "Pass-of-Alice-77";
 const QByteArray ChildPassword = "Child-Secret-42";
 const QByteArray SecondPassword = "Second-Secret-43";
 const QByteArray Dashes = QByteArray(30, '-') + '\n';
+// The owner of the home in the tests that run as root for another user.
+constexpr uid_t Nobody = 65534;
 
 QByteArray section(const QByteArray &heading, const QByteArray &closing, const QByteArray &output)
 {
@@ -302,12 +306,73 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(supportFile()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
         const QByteArray masked = QByteArray(config)
+                                      .replace("<?xml version=\"1.0\"?>",
+                                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
                                       .replace("1F2E3D4C", "[Password Removed]")
                                       .replace("psk &amp; &lt;more&gt;", "[Password Removed]")
                                       .replace("<![CDATA[second psk]]>", "[Password Removed]");
         QVERIFY(readFile(supportFile()).endsWith("------- Browser Data Ends -------------\n" + masked));
         QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Brightharbour_Support.txt"});
+    }
+
+    // Made as root in the home of another user, the support file is that
+    // user's to read and send, whatever lay at its name before, and nobody
+    // else's to read.
+    void belongsToTheHomesOwner_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("root's file of an earlier run") << "roots";
+        QTest::newRow("a link to root's file") << "link";
+        QTest::newRow("a hard link to root's file") << "hard link";
+    }
+
+    void belongsToTheHomesOwner()
+    {
+        QFETCH(QString, before);
+        if (::geteuid() != 0)
+            QSKIP("Needs root, as the wizard run for another user's home.");
+        const QByteArray home = QFile::encodeName(m_home.path());
+        const QByteArray file = QFile::encodeName(supportFile());
+        QTemporaryDir elsewhere;
+        const QByteArray victim = QFile::encodeName(elsewhere.filePath(QStringLiteral("root-only")));
+        QVERIFY(writeFile(QString::fromLocal8Bit(victim), "root's own\n"));
+        if (before == QLatin1String("roots"))
+            QVERIFY(writeFile(supportFile(), "an older support file\n"));
+        if (before == QLatin1String("link"))
+            QCOMPARE(::symlink(victim.constData(), file.constData()), 0);
+        if (before == QLatin1String("hard link"))
+            QCOMPARE(::link(victim.constData(), file.constData()), 0);
+        QCOMPARE(::chown(home.constData(), Nobody, Nobody), 0);
+        const auto rootsAgain = qScopeGuard([&] { ::chown(home.constData(), 0, 0); });
+        StandInCommands commands;
+        commands.hideSystemCommands();
+        Logger logger(m_logs.filePath(QStringLiteral("owner.log")));
+        logger.log(QStringLiteral("a line of the run"));
+        Configuration session(&logger);
+        CreateTroubleTicket worker(&session, nullptr, &logger);
+        worker.start();
+        QVERIFY(worker.wait(60000));
+
+        QVERIFY(worker.written());
+        struct stat status;
+        QCOMPARE(::lstat(file.constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_uid, Nobody);
+        QCOMPARE(status.st_gid, gid_t(Nobody));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(readFile(QString::fromLocal8Bit(victim)), QByteArray("root's own\n"));
+        QCOMPARE(::stat(victim.constData(), &status), 0);
+        QCOMPARE(status.st_uid, uid_t(0));
+
+        // The stand-ins hid the system's commands from the path.
+        QProcess user;
+        user.start(QStringLiteral("/usr/bin/setpriv"),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/cat", supportFile()});
+        QVERIFY(user.waitForFinished(10000));
+        QCOMPARE(user.exitCode(), 0);
+        QVERIFY(user.readAllStandardOutput().contains("\na line of the run\n"));
     }
 
     // A password that holds another registered secret leaves no part of
@@ -339,66 +404,119 @@ private slots:
         QCOMPARE(CreateTroubleTicket::maskedConfiguration("<network_config><default_password>AB</default_password>"
                                                           "<default_password>CD"),
                  QByteArray());
-        QCOMPARE(CreateTroubleTicket::maskedConfiguration(
-                     "<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"),
-                 QByteArray("<c><setting id=\"40019\"><x><additional_value>kept</additional_value></x></setting></c>"));
     }
 
-    // Every value the worker reads as a secret is masked wherever it stands,
-    // however it is written. "L" is the label.
-    void secretsMaskedByValue_data()
+    // The copy is written from what the reader reads: each element text,
+    // attribute value, comment, processing instruction and document type
+    // literal that holds a secret is replaced whole, however either is
+    // spelled. "@" is the label.
+    void maskedCopy_data()
     {
         QTest::addColumn<QByteArray>("config");
-        QTest::addColumn<QByteArray>("masked");
+        QTest::addColumn<QByteArray>("copy");
 
-        const auto psk = [](const QByteArray &id, const QByteArray &value) {
-            return "<c><setting id=\"" + id + "\"><additional_value>" + value + "</additional_value></setting></c>";
+        const auto psk = [](const QByteArray &value) {
+            return "<setting id=\"40019\"><additional_value>" + value + "</additional_value></setting>";
         };
-        QTest::newRow("id with a leading zero") << psk("040019", "Key-1") << psk("040019", "L");
-        const QByteArray entity = "<!DOCTYPE c [<!ENTITY k \"Key-2\">]>";
-        QTest::newRow("value through an internal entity")
-            << entity + psk("40019", "&k;") << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
-        QTest::newRow("value split over two entities")
-            << "<!DOCTYPE c [<!ENTITY a \"Key-\"><!ENTITY b \"3\">]>" + psk("40019", "&a;&b;")
-            << "<!DOCTYPE c [<!ENTITY a \"L\"><!ENTITY b \"L\">]>" + psk("40019", "L");
-        QTest::newRow("value by character references, copy in a comment")
-            << "<!-- Key-4 -->" + psk("40019", "&#75;ey-4") << "<!-- L -->" + psk("40019", "L");
-        QTest::newRow("escaped value, copies elsewhere as values")
-            << "<c><n>a&amp;b</n><m><![CDATA[a&b]]></m><o v=\"a&#38;b\"/>" + psk("40019", "a&amp;b").mid(3)
-            << "<c><n>L</n><m>L</m><o v=\"L\"/>" + psk("40019", "L").mid(3);
-        QTest::newRow("longer secret holding a shorter one")
-            << "<c><default_password>abc</default_password><t>xabcx</t><u> abc </u>" + psk("40019", "xabcx").mid(3)
-            << "<c><default_password>L</default_password><t>L</t><u> L </u>" + psk("40019", "L").mid(3);
-        // A secret is matched against whole values: other text keeps its letters.
-        QTest::newRow("one-character default_password")
-            << QByteArray("<c a=\"a\" b=\"ab\"><default_password>a</default_password><name>Campus a</name>"
-                          "<t>a</t><!-- a --><u>b</u></c>")
-            << QByteArray("<c a=\"L\" b=\"ab\"><default_password>L</default_password><name>Campus a</name>"
-                          "<t>L</t><!-- L --><u>b</u></c>");
-        QTest::newRow("attribute values")
-            << QByteArray("<c><default_password>Pw-7</default_password><x pw=\"Pw-7\" q = 'Pw-7' r=\"Pw-7x\"/></c>")
-            << QByteArray("<c><default_password>L</default_password><x pw=\"L\" q = 'L' r=\"Pw-7x\"/></c>");
-        // However the declaration spells the entity's value.
-        QTest::newRow("entity declared by character references")
-            << "<!DOCTYPE c [<!ENTITY k \"&#x4B;e&#121;-5\">]>" + psk("40019", "&k;")
-            << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
-        QTest::newRow("entity declared with &amp;")
-            << "<!DOCTYPE c [<!ENTITY k \"a&amp;b&#38;#38;c\">]>" + psk("40019", "&k;")
-            << "<!DOCTYPE c [<!ENTITY k \"L\">]>" + psk("40019", "L");
-        QTest::newRow("entity through another, by references")
-            << "<!DOCTYPE c [<!ENTITY a '&#75;ey-'><!ENTITY b \"&a;&#54;\">]>" + psk("40019", "&b;")
-            << "<!DOCTYPE c [<!ENTITY a 'L'><!ENTITY b \"L\">]>" + psk("40019", "L");
-        QTest::newRow("decoy declaration in a comment, quotes and > in the value")
-            << "<!DOCTYPE c [<!-- <!ENTITY k \"x\"> --><!ENTITY k 'say \">&#75;\"'>]>" + psk("40019", "&k;")
-            << "<!DOCTYPE c [<!-- <!ENTITY k \"x\"> --><!ENTITY k 'L'>]>" + psk("40019", "L");
+        const QByteArray masked = psk("@");
+        QTest::newRow("nothing secret, as the reader reads it")
+            << QByteArray("<?xml version='1.0'?>\n<!DOCTYPE c [<!ENTITY e \"entity\">]>\n<c a='&#x41;'>\n"
+                          "  <t>&e; &amp; <![CDATA[<x>]]></t><!-- note --><?pi data?>\n</c>\n")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE c>\n<c a=\"A\">\n"
+                          "  <t>entity &amp; <![CDATA[<x>]]></t><!-- note --><?pi data?>\n</c>\n");
+        QTest::newRow("in a script's command line")
+            << "<c>" + psk("Key-01") + "<post_transition_script>nmcli --psk Key-01 up</post_transition_script></c>"
+            << "<c>" + masked + "<post_transition_script>@</post_transition_script></c>\n";
+        QTest::newRow("in a comment, a processing instruction and attribute values")
+            << "<c><!-- the key: Key-02 -->" + psk("Key-02")
+                   + "<?note key=Key-02?><x a=\"[Key-02]\" xmlns:n=\"urn:Key-02\"/></c>"
+            << "<c><!--@-->" + masked + "<?note @?><x xmlns:n=\"@\" a=\"@\"/></c>\n";
+        QTest::newRow("in the document type's literals")
+            << "<!DOCTYPE c SYSTEM \"file:///Key-03.dtd\"><c>" + psk("Key-03") + "</c>"
+            << "<!DOCTYPE c SYSTEM \"@\">\n<c>" + masked + "</c>\n";
+        QTest::newRow("in a public identifier")
+            << "<!DOCTYPE c PUBLIC \"-//Key-04//EN\" 'x.dtd'><c>" + psk("Key-04") + "</c>"
+            << "<!DOCTYPE c PUBLIC \"@\" \"x.dtd\">\n<c>" + masked + "</c>\n";
+        QTest::newRow("additional value wrapped in the setting")
+            << QByteArray("<c><setting id=\"40019\"><x><additional_value>Key-05</additional_value></x></setting>"
+                          "<t>Key-05</t></c>")
+            << QByteArray("<c><setting id=\"40019\"><x><additional_value>@</additional_value></x></setting>"
+                          "<t>@</t></c>\n");
+        QTest::newRow("secret by character references, copies plain")
+            << "<c>" + psk("&#112;ass-&#x36;") + "<t>run pass-6</t><!-- pass-6 --></c>"
+            << "<c>" + masked + "<t>@</t><!--@--></c>\n";
+        QTest::newRow("secret plain, copies by references")
+            << "<c>" + psk("pass-7") + "<t>run &#112;ass-7</t><u a=\"&#x70;ass-7\"/><!-- &#112;ass-&#55; --></c>"
+            << "<c>" + masked + "<t>@</t><u a=\"@\"/><!--@--></c>\n";
+        QTest::newRow("secret and copy through internal entities")
+            << "<!DOCTYPE c [<!ENTITY a \"Key-\"><!ENTITY b \"&a;08\">]><c>" + psk("&b;") + "<t>see &a;08</t></c>"
+            << "<!DOCTYPE c>\n<c>" + masked + "<t>@</t></c>\n";
+        QTest::newRow("secret escaped, copies as values")
+            << "<c><n>a&amp;b</n><m><![CDATA[a&b]]></m><o v=\"a&#38;b\"/><!-- a&amp;b -->" + psk("a&amp;b") + "</c>"
+            << "<c><n>@</n><m>@</m><o v=\"@\"/><!--@-->" + masked + "</c>\n";
+        QTest::newRow("copy split by CDATA and references")
+            << "<c>" + psk("Key-09") + "<t>K<![CDATA[ey]]>&#45;09</t></c>"
+            << "<c>" + masked + "<t>@</t></c>\n";
+        // The reader takes the text since the last start tag as one value.
+        QTest::newRow("copy spread over a comment, an instruction and an end tag")
+            << "<c>" + psk("Key-20") + "<t>run Key-<!-- -->2<?x?>0</t><u><b>Key</b>-20 more</u></c>"
+            << "<c>" + masked + "<t>@<!-- -->@<?x?>@</t><u><b>@</b>@</u></c>\n";
+        QTest::newRow("secrets holding one another leave no tail")
+            << "<c><default_password>Key-10</default_password>" + psk("Key-10-longer")
+                   + "<t>Key-10-longer tail</t><u>head Key-10</u></c>"
+            << "<c><default_password>@</default_password>" + masked + "<t>@</t><u>@</u></c>\n";
+        QTest::newRow("preset password with markup in it, another after it")
+            << QByteArray("<c><default_password>Key<b/>-11</default_password><t>Key-11</t><u>-11</u>"
+                          "<default_password>Other<i/>-11</default_password></c>")
+            << QByteArray("<c><default_password>@</default_password><t>@</t><u>@</u>"
+                          "<default_password>@</default_password></c>\n");
+        QTest::newRow("secret that the copy's escaping would spell")
+            << "<c>" + psk("Key&amp;amp;12") + "<t>Key&amp;12</t></c>" << "<c>" + masked + "<t>@</t></c>\n";
+        // A short secret takes only a value equal to it, not its letters elsewhere.
+        QTest::newRow("one letter")
+            << QByteArray("<c a=\"a\" b=\"ab\"><default_password>a</default_password><n>Campus a</n>"
+                          "<t> a </t><!-- a --><u>b</u></c>")
+            << QByteArray("<c a=\"@\" b=\"ab\"><default_password>@</default_password><n>Campus a</n>"
+                          "<t>@</t><!--@--><u>b</u></c>\n");
+        QTest::newRow("two letters")
+            << "<c><t>ab</t><u>abc</u>" + psk("ab") + "</c>" << "<c><t>@</t><u>abc</u>" + masked + "</c>\n";
+        QTest::newRow("three letters, inside a longer secret")
+            << "<c><default_password>abc</default_password><t>xabcx</t><u> abc </u><v>abcd</v>" + psk("xabcx")
+                   + "</c>"
+            << "<c><default_password>@</default_password><t>@</t><u>@</u><v>abcd</v>" + masked + "</c>\n";
+        QTest::newRow("four letters")
+            << "<c><t>xabcdx</t>" + psk("abcd") + "</c>" << "<c><t>@</t>" + masked + "</c>\n";
+        // What the reader takes as a secret however the document type gives it.
+        QTest::newRow("setting id from a default of the document type")
+            << QByteArray("<!DOCTYPE c [<!ATTLIST setting id CDATA \"40019\">]>"
+                          "<c><setting><additional_value>Key-12</additional_value></setting></c>")
+            << QByteArray("<!DOCTYPE c>\n<c><setting><additional_value>@</additional_value></setting></c>\n");
+        QTest::newRow("additional value from an entity's markup")
+            << QByteArray("<!DOCTYPE c [<!ENTITY v \"<additional_value>Key-13</additional_value>\">]>"
+                          "<c><setting id=\"40019\">&v;</setting></c>")
+            << "<!DOCTYPE c>\n<c>" + masked + "</c>\n";
+        QTest::newRow("empty values stay empty")
+            << "<c><default_password/>" + psk("") + "</c>"
+            << QByteArray("<c><default_password/><setting id=\"40019\"><additional_value/></setting></c>\n");
+        // Read in the file's encoding, copied as UTF-8.
+        QTest::newRow("byte-order mark")
+            << "\xEF\xBB\xBF<c>" + psk("Key-14") + "<t>Key-14</t></c>" << "<c>" + masked + "<t>@</t></c>\n";
+        QTest::newRow("Latin-1")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c><default_password>K\xE9y-15"
+                          "</default_password><t>K\xE9y-15</t><u>\xE9</u></c>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<c><default_password>@</default_password>"
+                          "<t>@</t><u>\xC3\xA9</u></c>\n");
+        const QString utf16 = QStringLiteral("\uFEFF<c><default_password>Key-16</default_password><t>Key-16</t></c>");
+        QTest::newRow("UTF-16")
+            << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)
+            << QByteArray("<c><default_password>@</default_password><t>@</t></c>\n");
     }
 
-    void secretsMaskedByValue()
+    void maskedCopy()
     {
         QFETCH(QByteArray, config);
-        QFETCH(QByteArray, masked);
-        QCOMPARE(CreateTroubleTicket::maskedConfiguration(config),
-                 QByteArray(masked).replace("L", "[Password Removed]"));
+        QFETCH(QByteArray, copy);
+        QCOMPARE(CreateTroubleTicket::maskedConfiguration(config), QByteArray(copy).replace("@", "[Password Removed]"));
     }
 
     // The value after each "-password" on a command line is masked, and
@@ -442,10 +560,10 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(bool, masked);
-        const QByteArray text =
-            "<c><setting id='" + id.toUtf8() + "'><additional_value >psk</additional_value ></setting></c>";
-        QCOMPARE(CreateTroubleTicket::maskedConfiguration(text),
-                 masked ? QByteArray(text).replace(">psk<", ">[Password Removed]<") : text);
+        const QByteArray copy = CreateTroubleTicket::maskedConfiguration(
+            "<c><setting id='" + id.toUtf8() + "'><additional_value >psk</additional_value ></setting></c>");
+        QCOMPARE(copy, "<c><setting id=\"" + id.toUtf8() + "\"><additional_value>"
+                           + (masked ? "[Password Removed]" : "psk") + "</additional_value></setting></c>\n");
         ConfigSection section;
         ConfigSetting setting;
         setting.setId(id);

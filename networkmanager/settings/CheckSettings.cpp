@@ -178,7 +178,7 @@ void CheckSettings::processSetting(ConfigSetting setting)
 {
     m_connectionSettings.setOsVersion(m_release);
 
-    const std::optional<int> parsedId = SettingFactory::parseId(setting.getId());
+    const std::optional<int> parsedId = SettingId::fromText(setting.getId());
     if (!parsedId) {
         raiseError(QStringLiteral("Error Converting String"),
                    QStringLiteral("Unable to convert the string in the setting ID to an integer value!"));

@@ -125,18 +125,6 @@ bool SettingFactory::isKnownId(int id)
     return findRow(id) != nullptr;
 }
 
-std::optional<int> SettingFactory::parseId(const QString &text)
-{
-    bool converted = false;
-    const int id = text.toInt(&converted, 10);
-    return converted ? std::optional<int>(id) : std::nullopt;
-}
-
-bool SettingFactory::holdsSecret(int id)
-{
-    return id == PreSharedKey;
-}
-
 SettingFactory::SettingList SettingFactory::build(int id, const Context &context) const
 {
     const Row *row = findRow(id);

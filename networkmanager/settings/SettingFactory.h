@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class ConfigSetting;
@@ -38,13 +37,6 @@ public:
 
     // Whether the id is one the worker knows.
     static bool isKnownId(int id);
-    // A setting's id attribute as the worker reads it: a decimal number, which
-    // may carry blanks around it, a sign and leading zeros ("040019" and
-    // " +40019" are 40019). Empty when the text is no such number.
-    static std::optional<int> parseId(const QString &text);
-    // Whether the additional value of the id's setting is a secret (a
-    // pre-shared key), to be kept out of every copy of the configuration.
-    static bool holdsSecret(int id);
 
     // The setting objects of the id in the order they are checked; empty for
     // an id without a class.

@@ -81,6 +81,13 @@ public:
     static QList<Call> propertyReads(Service service);
     static void clearCalls(Service service);
 
+    // The system's wpa_supplicant, played by a connection of this process
+    // that owns the supplicant's bus name: an interface object for an
+    // adapter (its Ifname, readable over the bus) and the EAP signal
+    // ("completion", "failure" for a refused authentication) sent from it.
+    static QString addSupplicantInterface(const QString &interfaceName);
+    static void sendSupplicantEap(const QString &interfacePath, const QString &status, const QString &parameter);
+
     // PolicyKit agent: grant (default) or refuse the following requests.
     static void setPolkitGranted(bool granted);
     // PolicyKit agent: answer the following requests only after that long.

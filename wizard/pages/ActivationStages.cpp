@@ -53,7 +53,8 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
             return Step::AuthenticationFailed;
         if (phase == WaitingForAddress)
             return Step::AddressFailed;
-        return phase == Authenticating && m_wired && m_dot1x ? Step::AuthenticationFailed : Step::AssociationFailed;
+        return phase == Authenticating && m_wired && m_dot1x && !isLinkReason(reason) ? Step::AuthenticationFailed
+                                                                                       : Step::AssociationFailed;
     }
     switch (phase) {
     case Associating:
@@ -65,6 +66,12 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
     default:
         return state == DeviceActivated ? Step::Connected : Step::Stay;
     }
+}
+
+// The port itself went away: nothing the credentials could change.
+bool ActivationStages::isLinkReason(uint reason)
+{
+    return reason == NmDBus::Newer::ReasonDeviceRemoved || reason == NmDBus::Newer::ReasonCarrier;
 }
 
 bool ActivationStages::readTimeoutOption(const QString &text, int *seconds)

@@ -63,7 +63,7 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
     connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
             Qt::QueuedConnection);
     connect(m_activation, &ActivationRequest::finished, this, &AuthenticatePage::activationSettled);
-    connect(new SupplicantRefusalWatch(this), &SupplicantRefusalWatch::refused, this,
+    connect(new SupplicantRefusalWatch(m_config->getDevicePath(), this), &SupplicantRefusalWatch::refused, this,
             &AuthenticatePage::supplicantRefused);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
@@ -139,8 +139,9 @@ void AuthenticatePage::startStageTimeout(int answerBudgetMs)
     armTimeout(firstStageMs() + answerBudgetMs);
 }
 
-void AuthenticatePage::activationSettled(bool)
+void AuthenticatePage::activationSettled(bool accepted)
 {
+    m_requestAccepted = m_requestAccepted || accepted;
     if (!m_awaitingAnswer)
         return;
     m_awaitingAnswer = false;
@@ -169,10 +170,12 @@ void AuthenticatePage::issueConnect()
         m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return;
     }
-    // After a change of credentials the new ones are tried once the
-    // supplicant lets the network go; until then no stage has begun.
-    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
+    // After a refusal the next attempt, whichever road led here, is made once
+    // the network takes one again; until then no stage has begun, and a road
+    // that leaves meanwhile hands on what is left.
+    m_credentialsHold = m_config->m_credentialsHold;
     m_config->m_credentialsHold = QDeadlineTimer(0);
+    const qint64 holdMs = m_credentialsHold.remainingTime();
     if (holdMs > 0) {
         log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
                 .arg(holdMs));
@@ -303,6 +306,8 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::AuthenticationFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
+        if (NmDBus::Newer::isCredentialsReason(reason))
+            noteRefusal();
         authenticationFailed();
         break;
     case ActivationStages::Step::AddressFailed:
@@ -389,12 +394,15 @@ void AuthenticatePage::timerTimedOut()
     log(QStringLiteral("Timeout timer fired."));
     endAttempt();
 
+    // A request NetworkManager refused or never answered started nothing
+    // that could fail; the older generation never answers one.
+    const bool started = m_requestAccepted || !NmDBus::usesNewerGeneration(m_config->getReleaseNumber());
     switch (m_phase) {
     case Associating:
-        associationFailed();
+        started ? associationFailed() : notStarted();
         break;
     case Authenticating:
-        authenticationFailed();
+        started ? authenticationFailed() : notStarted();
         break;
     case WaitingForAddress:
         addressStageFailed();
@@ -415,12 +423,17 @@ void AuthenticatePage::associationFailed()
     showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
 }
 
+void AuthenticatePage::notStarted()
+{
+    log(QStringLiteral("NetworkManager did not start the connection."));
+    showFailurePanel(QStringLiteral("Failed to create the configuration for this network."));
+}
+
 // The credentials may be refused after IP configuration began, when the
 // validate step already shows: the Authenticate step is the one that failed.
 void AuthenticatePage::authenticationFailed()
 {
     log(QStringLiteral("Failed to authenticate."));
-    noteRefusal();
     showAuthenticateStep();
     showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
                                                           "button to try again, or 'Change Username & "
@@ -515,28 +528,36 @@ void AuthenticatePage::showValidateStep()
 void AuthenticatePage::retryClicked()
 {
     log(QStringLiteral("User clicked 'Retry' link on authenticate widget."));
+    m_config->m_credentialsHold = m_credentialsHold;
     finish(PageId::Authentication);
 }
 
 // Only while the page follows an attempt of its own: during the hold the
-// supplicant still answers for the attempt before.
-void AuthenticatePage::supplicantRefused()
+// supplicant still answers for the attempt before. The refusal is the
+// verdict: the attempt is ended at once, so that NetworkManager's own,
+// which follows only when its authentication time-out runs out, changes
+// nothing.
+void AuthenticatePage::supplicantRefused(const QString &interfaceName)
 {
     if (!m_active || m_phase == NoPhase || !m_config->getUsesDot1x())
         return;
-    log(QStringLiteral("The supplicant reports the 802.1X authentication failed."));
+    log(QStringLiteral("The supplicant reports the 802.1X authentication of %1 failed.").arg(interfaceName));
+    endAttempt();
+    m_activation->deactivate();
     noteRefusal();
+    authenticationFailed();
 }
 
-// The supplicant holds the network from its refusal on. The first refusal
-// the page hears of counts: NetworkManager may report the supplicant's own
-// long after it.
+// The network takes a new attempt only a while after it refused the
+// credentials. The first refusal the page hears of counts: NetworkManager
+// may report the supplicant's own long after it. A hold handed on by the
+// page before is kept when it ends later.
 void AuthenticatePage::noteRefusal()
 {
     if (!m_config->getUsesDot1x() || m_refusalNoted)
         return;
     m_refusalNoted = true;
-    m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
+    m_credentialsHold = qMax(m_credentialsHold, QDeadlineTimer(CredentialsHoldMs));
 }
 
 void AuthenticatePage::changeCredentialsClicked()

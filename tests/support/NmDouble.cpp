@@ -235,6 +235,11 @@ void NmDouble::failNext(Service service, const QString &method, const QString &e
     control(service, QStringLiteral("FailNext"), {path, QString(), method, errorName, message});
 }
 
+void NmDouble::clearFailures(Service service)
+{
+    control(service, QStringLiteral("ClearFailures"), {});
+}
+
 void NmDouble::delayNext(Service service, const QString &method, double seconds, const QString &path)
 {
     control(service, QStringLiteral("DelayNext"), {path, method, seconds});

@@ -68,6 +68,9 @@ public:
     static void failNext(Service service, const QString &method, const QString &errorName,
                          const QString &message, const QString &path = QString());
 
+    // Drops the failures and delays no call has used up.
+    static void clearFailures(Service service);
+
     // The next call of method (on path, or any path when empty) is answered
     // only after that long; the double answers nothing else meanwhile.
     static void delayNext(Service service, const QString &method, double seconds, const QString &path = QString());

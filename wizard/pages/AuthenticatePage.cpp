@@ -32,10 +32,12 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
-// The supplicant refuses an 802.1X network for 10 s from its refusal of the
-// credentials on: an activation meanwhile would wait for NetworkManager's own
-// time-out and fail.
-constexpr int CredentialsHoldMs = 11000;
+// A wired 802.1X authenticator answers no new attempt for about 3 s after it
+// refused the credentials (the supplicant's own 10 s pause does not apply:
+// the page deactivates the refused attempt); an activation meanwhile is never
+// tried and waits for NetworkManager's own time-out. Measured on the test
+// sandbox; the rest is margin.
+constexpr int CredentialsHoldMs = 5000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -177,7 +179,7 @@ void AuthenticatePage::issueConnect()
     m_config->m_credentialsHold = QDeadlineTimer(0);
     const qint64 holdMs = m_credentialsHold.remainingTime();
     if (holdMs > 0) {
-        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
+        log(QStringLiteral("Waiting %1 ms for the network to accept a new attempt after the refused credentials.")
                 .arg(holdMs));
         m_ui->authentication_status->setText(QStringLiteral("Waiting for the network to accept a new attempt…"));
         m_holdTimer.start(static_cast<int>(holdMs));

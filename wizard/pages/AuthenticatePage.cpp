@@ -33,10 +33,9 @@ constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
 // A wired 802.1X authenticator answers no new attempt for about 3 s after it
-// refused the credentials (the supplicant's own 10 s pause does not apply:
-// the page deactivates the refused attempt); an activation meanwhile is never
-// tried and waits for NetworkManager's own time-out. Measured on the test
-// sandbox; the rest is margin.
+// refused the credentials, whichever road the attempt comes by; one sent
+// meanwhile is never tried and waits for NetworkManager's own time-out.
+// Measured on the test sandbox (README-real-nm.md); the rest is margin.
 constexpr int CredentialsHoldMs = 5000;
 
 const char InactiveFrameStyle[] =

@@ -176,6 +176,9 @@ private slots:
             QSKIP("Run on the newer generation.");
     }
 
+    // A failed row leaves no refusal or delay behind for the next one.
+    void cleanup() { NmDouble::clearFailures(Service::Manager); }
+
     // From the address on: the validation request and what its answer leads to.
     void validation_data()
     {
@@ -756,9 +759,6 @@ private slots:
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->m_credentialsHold.hasExpired());
-        NmDouble::clearFailures(Service::Manager);
-        // The double answers again once its delay is over.
-        NmDouble::clearCalls(Service::Manager);
     }
 
     // A hold handed over by the page before: the waiting line and no request

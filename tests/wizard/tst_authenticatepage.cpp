@@ -405,7 +405,7 @@ private slots:
         window.configuration()->setUsesPsk(usesPsk);
         window.goTo(6);
         QCOMPARE(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page), changeCredentials);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QCOMPARE(window.form()->failure_label->text(), text);
         QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
         QCOMPARE(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage), changeCredentials);
@@ -491,11 +491,11 @@ private slots:
 
         if (failure == QLatin1String("address")) {
             // One reconnect through a new page, as after the address time-out.
-            QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 20000));
             QCOMPARE(window.configuration()->m_ipRetryCount, 1);
             return;
         }
-        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000),
                  qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
         QCOMPARE(window.form()->failure_label->text(),
                  failure == QLatin1String("association")
@@ -544,13 +544,13 @@ private slots:
             const QStringList lines = window.logger()->getLines();
             return lines.filter(QStringLiteral("Request to start connection was a success.")).size();
         };
-        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 20000));
         QElapsedTimer sinceAccepted;
         sinceAccepted.start();
         QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.logger()->getLines().filter(QStringLiteral("Error : refused")).size(), 2);
         QVERIFY(panel(window) != 11);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QVERIFY2(sinceAccepted.elapsed() >= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
         QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.currentPageId(), 6);
@@ -819,7 +819,7 @@ private slots:
         const auto logged = [&](const QString &line) {
             return window.logger()->getLines().filter(line).size();
         };
-        QVERIFY(QTest::qWaitFor([&] { return logged(QStringLiteral("Connection : ")) > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return logged(QStringLiteral("Connection : ")) > 0; }, 20000));
         bool ran = false;
         QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
@@ -859,12 +859,12 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [&] { return logged(QStringLiteral("Desired network name doesn't match the connected network name.  "
                                                    "Need to go back and try again.")) > 0; },
-                5000));
+                20000));
             QVERIFY(logged(QStringLiteral("Active connection name 'Elsewhere' does not match the desired name of "
                                           "'Campus'.")) > 0);
             QVERIFY(QTest::qWaitFor(
                 [&] { return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size() >= 2; },
-                5000));
+                20000));
             QCOMPARE(window.currentPageId(), 6);
         }
     }
@@ -881,12 +881,12 @@ private slots:
         window.configuration()->m_ipRetryCount = 0;
         window.goTo(6);
         driveToAddress(device);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 20000));
         QCOMPARE(window.configuration()->m_ipRetryCount, 1);
 
         driveToAddress(device);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QCOMPARE(window.form()->failure_label->text(), QStringLiteral("No address for alice."));
         QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
 

@@ -1,8 +1,8 @@
 // The authentication page in the main window, against the NetworkManager
 // double: the device's states are driven by the test, the device's interface
-// is "lo" (address 127.0.0.1) or one that does not exist (no address), and a
-// local web server answers the validation and takes the status upload. Every
-// other page is a stand-in.
+// is "lo" (address 127.0.0.1) or one that does not exist (no address), the
+// supplicant double reports 802.1X refusals, and a local web server answers
+// the validation and takes the status upload. Every other page is a stand-in.
 #include "RoadWindow.h"
 #include "ShownText.h"
 

@@ -68,12 +68,6 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
     }
 }
 
-// The port itself went away: nothing the credentials could change.
-bool ActivationStages::isLinkReason(uint reason)
-{
-    return reason == NmDBus::Newer::ReasonDeviceRemoved || reason == NmDBus::Newer::ReasonCarrier;
-}
-
 bool ActivationStages::readTimeoutOption(const QString &text, int *seconds)
 {
     bool ok = false;

@@ -43,7 +43,6 @@ public:
 private:
     Step nextOnOlder(int phase, uint state) const;
     Step nextOnNewer(int phase, uint state, uint reason) const;
-    static bool isLinkReason(uint reason);
 
     bool m_newer;
     bool m_dot1x;

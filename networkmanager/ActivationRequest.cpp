@@ -11,6 +11,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace {
 
 // 31 requests in all: the first and one after each of 30 refusals.
@@ -49,6 +51,7 @@ void ActivationRequest::start(Configuration *configuration)
     stop();
     m_configuration = configuration;
     m_refusals = 0;
+    m_activeConnection.clear();
     send();
 }
 
@@ -56,6 +59,25 @@ void ActivationRequest::stop()
 {
     m_pause.stop();
     dropPending();
+}
+
+void ActivationRequest::deactivate()
+{
+    stop();
+    const QString active = std::exchange(m_activeConnection, QString());
+    if (active.isEmpty())
+        return;
+    logTo(m_logger, QStringLiteral("Ending the attempt.  Deactivating : ") + active);
+    QDBusMessage message = QDBusMessage::createMethodCall(NmDBus::NmService, NmDBus::NmPath, NmDBus::NmInterface,
+                                                          QStringLiteral("DeactivateConnection"));
+    message.setArguments({QVariant::fromValue(QDBusObjectPath(active))});
+    // The answer is only logged; a request deleted with its asker is dropped.
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message, m_callTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *reply) {
+        reply->deleteLater();
+        if (reply->isError())
+            logTo(m_logger, QStringLiteral("Could not deactivate the attempt : ") + reply->error().message());
+    });
 }
 
 void ActivationRequest::dropPending()
@@ -84,6 +106,8 @@ void ActivationRequest::answered(QDBusPendingCallWatcher *answer)
     answer->deleteLater();
     m_pending = nullptr;
     if (!answer->isError()) {
+        const QDBusPendingReply<QDBusObjectPath> reply = *answer;
+        m_activeConnection = reply.value().path();
         logTo(m_logger, QStringLiteral("Request to start connection was a success."));
         emit finished(true);
         return;

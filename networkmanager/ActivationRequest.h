@@ -18,6 +18,8 @@ class QDBusPendingCallWatcher;
 // or refused the last one. Each question waits CallTimeoutMs at most for its
 // answer: one NetworkManager never answers counts as refused. Stopping,
 // deleting or starting again drops every answer and pause still due.
+// deactivate() also ends the attempt NetworkManager accepted, so that nothing
+// it decides about that attempt afterwards reaches the device.
 class ActivationRequest : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,10 @@ public:
     // at once.
     void start(Configuration *configuration);
     void stop();
+    // Stops, and asks NetworkManager to deactivate the active connection the
+    // accepted request made, without waiting for the answer. Nothing to do
+    // when no request of this start was accepted.
+    void deactivate();
     // The look-up by uuid alone: the path found replaces the session's;
     // lookedUp() follows whatever NetworkManager answered.
     void lookUpByUuid(Configuration *configuration);
@@ -60,6 +66,8 @@ private:
     QTimer m_pause;
     int m_callTimeoutMs = CallTimeoutMs;
     int m_refusals = 0;
+    // The active connection NetworkManager made of the accepted request.
+    QString m_activeConnection;
     // The one question out at a time: an activation request or a look-up.
     QDBusPendingCallWatcher *m_pending = nullptr;
 };

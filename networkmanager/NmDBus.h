@@ -83,6 +83,13 @@ inline bool isCredentialsReason(uint reason)
 {
     return reason >= ReasonNoSecrets && reason <= ReasonSupplicantTimeout;
 }
+
+// The reasons that say the link itself went: the device was removed or lost
+// its carrier. Nothing the credentials could change.
+inline bool isLinkReason(uint reason)
+{
+    return reason == ReasonDeviceRemoved || reason == ReasonCarrier;
+}
 } // namespace Newer
 
 // A device state's name for the log line of every state change, in either

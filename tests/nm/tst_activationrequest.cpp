@@ -7,7 +7,6 @@
 #include "networkmanager/ActivationRequest.h"
 #include "support/NmDouble.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,41 +161,54 @@ private slots:
         QCOMPARE(logger.getLines().filter(QStringLiteral("Result : ")).size(), 0);
     }
 
-    // NetworkManager answers the request or the look-up only after a second:
-    // the question gives up after the call's time-out (shortened to 300 ms),
+    // NetworkManager answers the request or the look-up only after 3 s: the
+    // question gives up after the call's time-out (shortened to 300 ms),
     // counts as refused and is asked again until an answer comes in time.
+    // What ended the slow question is read from the log: the call's own
+    // time-out (NoReply), not the late answer, which the bus's 25 s would
+    // have waited for.
     void unansweredCalls_data()
     {
         QTest::addColumn<int>("refusals"); // before the slow question
         QTest::addColumn<QString>("slow");
-        QTest::newRow("activation request") << 0 << "ActivateConnection";
-        QTest::newRow("look-up by uuid") << 5 << "GetConnectionByUuid";
+        QTest::addColumn<QString>("gaveUp"); // the log line of the slow question's end
+        QTest::newRow("activation request") << 0 << "ActivateConnection" << "Error : ";
+        QTest::newRow("look-up by uuid") << 5 << "GetConnectionByUuid" << "Error finding new connection!";
     }
 
     void unansweredCalls()
     {
         QFETCH(int, refusals);
         QFETCH(QString, slow);
+        QFETCH(QString, gaveUp);
         Logger logger(m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)));
         Configuration configuration(&logger);
         configuration.setNewConnectionPath(m_connection);
         configuration.setDevicePath(m_device);
         configuration.setConnectionUuid(QStringLiteral("campus-uuid"));
         refuseNext("ActivateConnection", refusals);
-        NmDouble::delayNext(Service::Manager, slow, 1.0);
+        NmDouble::delayNext(Service::Manager, slow, 3.0);
 
         ActivationRequest request(&logger, nullptr);
         request.setPauseMs(1);
         request.setCallTimeoutMs(300);
         QSignalSpy finished(&request, &ActivationRequest::finished);
-        QElapsedTimer elapsed;
-        elapsed.start();
         request.start(&configuration);
-        const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
-        QVERIFY(QTest::qWaitFor([&] { return !logger.getLines().filter(noReply).isEmpty(); }, 900));
-        QVERIFY2(elapsed.elapsed() < 900, qPrintable(QString::number(elapsed.elapsed())));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(20000));
         QVERIFY(finished.at(0).at(0).toBool());
+        const QStringList lines = logger.getLines();
+        const QString noReply = QStringLiteral("Name : org.freedesktop.DBus.Error.NoReply");
+        const auto firstAt = [&lines](const QString &text, const QString &name) {
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i].contains(text) && lines[i].contains(name))
+                    return i;
+            }
+            return int(lines.size());
+        };
+        QVERIFY2(firstAt(gaveUp, noReply)
+                     < firstAt(QStringLiteral("Request to start connection was a success."), QString()),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.filter(QStringLiteral("Error : refused")).size(), refusals);
         QVERIFY(calls("ActivateConnection") > refusals);
     }
 

@@ -4,11 +4,70 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QMutex>
 #include <QTest>
 
 namespace {
 
 const char *const MockInterface = "org.freedesktop.DBus.Mock";
+
+const char SupplicantName[] = "fi.w1.wpa_supplicant1";
+const char SupplicantInterface[] = "fi.w1.wpa_supplicant1.Interface";
+const char SupplicantObjectsPath[] = "/fi/w1/wpa_supplicant1/Interfaces";
+
+// The supplicant's interface objects: each answers its Ifname. Calls may
+// come on the bus's own thread.
+class SupplicantInterfaces final : public QDBusVirtualObject
+{
+public:
+    QString add(const QString &interfaceName)
+    {
+        const QMutexLocker lock(&m_mutex);
+        const QString path = QStringLiteral("%1/%2").arg(QLatin1String(SupplicantObjectsPath)).arg(m_names.size());
+        m_names.insert(path, interfaceName);
+        return path;
+    }
+
+    QString introspect(const QString &) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QMutexLocker lock(&m_mutex);
+        const QVariantList arguments = message.arguments();
+        if (message.interface() != QLatin1String("org.freedesktop.DBus.Properties") || !m_names.contains(message.path())
+            || arguments.value(0).toString() != QLatin1String(SupplicantInterface))
+            return false;
+        const QString name = m_names.value(message.path());
+        if (message.member() == QLatin1String("Get") && arguments.value(1).toString() == QLatin1String("Ifname"))
+            return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(name))));
+        if (message.member() == QLatin1String("GetAll"))
+            return connection.send(message.createReply(QVariant(QVariantMap{{QStringLiteral("Ifname"), name}})));
+        return false;
+    }
+
+private:
+    QMutex m_mutex;
+    QMap<QString, QString> m_names;
+};
+
+// The supplicant's connection, made on first use; it lives as long as the
+// process.
+QDBusConnection supplicantBus(SupplicantInterfaces **objects)
+{
+    static SupplicantInterfaces *served = nullptr;
+    const QString connectionName = QStringLiteral("bh-supplicant-double");
+    if (!served) {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName);
+        served = new SupplicantInterfaces;
+        if (!bus.registerService(QLatin1String(SupplicantName))
+            || !bus.registerVirtualObject(QLatin1String(SupplicantObjectsPath), served, QDBusConnection::SubPath))
+            QTest::qFail("the supplicant double could not take its name", __FILE__, __LINE__);
+    }
+    if (objects)
+        *objects = served;
+    return QDBusConnection(connectionName);
+}
 
 QString toText(const QVariant &value)
 {
@@ -176,6 +235,11 @@ void NmDouble::failNext(Service service, const QString &method, const QString &e
     control(service, QStringLiteral("FailNext"), {path, QString(), method, errorName, message});
 }
 
+void NmDouble::clearFailures(Service service)
+{
+    control(service, QStringLiteral("ClearFailures"), {});
+}
+
 void NmDouble::delayNext(Service service, const QString &method, double seconds, const QString &path)
 {
     control(service, QStringLiteral("DelayNext"), {path, method, seconds});
@@ -222,6 +286,22 @@ QList<NmDouble::Call> NmDouble::callLog(Service service, const QString &controlM
 void NmDouble::clearCalls(Service service)
 {
     control(service, QStringLiteral("ClearAllCalls"), {});
+}
+
+QString NmDouble::addSupplicantInterface(const QString &interfaceName)
+{
+    SupplicantInterfaces *objects = nullptr;
+    supplicantBus(&objects);
+    return objects->add(interfaceName);
+}
+
+void NmDouble::sendSupplicantEap(const QString &interfacePath, const QString &status, const QString &parameter)
+{
+    QDBusMessage eap =
+        QDBusMessage::createSignal(interfacePath, QLatin1String(SupplicantInterface), QStringLiteral("EAP"));
+    eap << status << parameter;
+    if (!supplicantBus(nullptr).send(eap))
+        QTest::qFail("the supplicant double could not send its EAP signal", __FILE__, __LINE__);
 }
 
 void NmDouble::setPolkitGranted(bool granted)

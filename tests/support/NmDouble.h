@@ -68,6 +68,9 @@ public:
     static void failNext(Service service, const QString &method, const QString &errorName,
                          const QString &message, const QString &path = QString());
 
+    // Drops the failures and delays no call has used up.
+    static void clearFailures(Service service);
+
     // The next call of method (on path, or any path when empty) is answered
     // only after that long; the double answers nothing else meanwhile.
     static void delayNext(Service service, const QString &method, double seconds, const QString &path = QString());
@@ -80,6 +83,13 @@ public:
     // read (and the property for Get). Manager double only.
     static QList<Call> propertyReads(Service service);
     static void clearCalls(Service service);
+
+    // The system's wpa_supplicant, played by a connection of this process
+    // that owns the supplicant's bus name: an interface object for an
+    // adapter (its Ifname, readable over the bus) and the EAP signal
+    // ("completion", "failure" for a refused authentication) sent from it.
+    static QString addSupplicantInterface(const QString &interfaceName);
+    static void sendSupplicantEap(const QString &interfacePath, const QString &status, const QString &parameter);
 
     // PolicyKit agent: grant (default) or refuse the following requests.
     static void setPolkitGranted(bool granted);

@@ -53,6 +53,9 @@ public:
         return true;
     }
 
+    // The client the pages share: its signals reach the page first.
+    using MainWindow::networkManager;
+
     // Leaves the stand-in page 0 for the page, as the loading page would.
     void goTo(int pageId) { standIn()->finish(pageId); }
 

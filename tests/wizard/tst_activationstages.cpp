@@ -72,10 +72,16 @@ private slots:
         QTest::newRow("newer: no stage yet") << true << true << true << int(ActivationStages::NoPhase)
                                              << Newer::DeviceFailed << Newer::ReasonNoSecrets << Step::Stay;
         // A wired 802.1X port has its link: while it authenticates, any
-        // reason blames the credentials; an open or PSK port does not.
+        // reason but the link's own blames the credentials; an open or PSK
+        // port does not.
+        QTest::newRow("wired 802.1X: unknown reason while authenticating")
+            << true << true << true << authenticating << Newer::DeviceFailed << 1u << Step::AuthenticationFailed;
         QTest::newRow("wired 802.1X: device gone while authenticating")
             << true << true << true << authenticating << Newer::DeviceFailed << Newer::ReasonDeviceRemoved
-            << Step::AuthenticationFailed;
+            << Step::AssociationFailed;
+        QTest::newRow("wired 802.1X: carrier lost while authenticating")
+            << true << true << true << authenticating << Newer::DeviceFailed << Newer::ReasonCarrier
+            << Step::AssociationFailed;
         QTest::newRow("wired, no 802.1X: carrier lost while authenticating")
             << true << false << true << authenticating << Newer::DeviceFailed << Newer::ReasonCarrier
             << Step::AssociationFailed;

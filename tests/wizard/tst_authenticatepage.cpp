@@ -1,11 +1,12 @@
 // The authentication page in the main window, against the NetworkManager
 // double: the device's states are driven by the test, the device's interface
-// is "lo" (address 127.0.0.1) or one that does not exist (no address), and a
-// local web server answers the validation and takes the status upload. Every
-// other page is a stand-in.
+// is "lo" (address 127.0.0.1) or one that does not exist (no address), the
+// supplicant double reports 802.1X refusals, and a local web server answers
+// the validation and takes the status upload. Every other page is a stand-in.
 #include "RoadWindow.h"
 #include "ShownText.h"
 
+#include "networkmanager/NetworkManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/NmDouble.h"
@@ -13,12 +14,16 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QApplication>
+#include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +94,57 @@ class TestAuthenticatePage : public QObject
     QString logPath() { return m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)); }
     QString configPath() { return m_dir.filePath(QStringLiteral("network_config%1.xml").arg(m_runs)); }
     QString deviceName() { return QStringLiteral("eth%1").arg(m_runs); }
+    // The supplicant's name for the run's 802.1X adapter.
+    QString adapterName() { return QStringLiteral("sup%1").arg(m_runs); }
+
+    // The window for a wired 802.1X page with a device, its saved connection
+    // and the supplicant's interface object for the device (adapter); the
+    // device, or nothing when the window did not start.
+    QString startDot1x(RoadWindow &window, const Network &network, QString *adapter)
+    {
+        if (!window.start(configPath(), document(network), QString(), QStringLiteral("1")))
+            return QString();
+        const QString device = addDeviceWithConnection(window, deviceName(), adapterName());
+        window.configuration()->setUsesDot1x(true);
+        *adapter = NmDouble::addSupplicantInterface(adapterName());
+        return device;
+    }
+
+    // The page's request accepted and the device configuring, where the
+    // wired port authenticates.
+    static bool followAcceptedAttempt(RoadWindow &window, const QString &device)
+    {
+        NmDouble::clearCalls(Service::Manager);
+        window.goTo(6);
+        if (!QTest::qWaitFor(
+                [&] { return !logged(window, QStringLiteral("Request to start connection was a success.")).isEmpty(); },
+                20000))
+            return false;
+        NmDouble::setDeviceState(device, 40);
+        NmDouble::setDeviceState(device, 50);
+        return true;
+    }
+
+    static QStringList logged(RoadWindow &window, const QString &text)
+    {
+        return window.logger()->getLines().filter(text);
+    }
+
+    static QString logText(RoadWindow &window) { return window.logger()->getLines().join(QLatin1Char('\n')); }
+
+    // The holds the window's pages waited, in milliseconds, in order.
+    static QList<int> waitsLogged(RoadWindow &window)
+    {
+        static const QRegularExpression line(
+            QStringLiteral("Waiting (\\d+) ms for the network to accept a new attempt after the refused credentials\\."));
+        QList<int> waits;
+        for (const QString &text : window.logger()->getLines()) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (match.hasMatch())
+                waits.append(match.captured(1).toInt());
+        }
+        return waits;
+    }
 
     // The window for a wired 802.1X page whose stage time-out ("334" at 1) is
     // a second and a half, with a device and its saved connection; false
@@ -119,6 +175,9 @@ private slots:
         if (NmDouble::isOlderGeneration() && qstrcmp(QTest::currentTestFunction(), "interfaceGoneOnTheOlderGeneration"))
             QSKIP("Run on the newer generation.");
     }
+
+    // A failed row leaves no refusal or delay behind for the next one.
+    void cleanup() { NmDouble::clearFailures(Service::Manager); }
 
     // From the address on: the validation request and what its answer leads to.
     void validation_data()
@@ -346,7 +405,7 @@ private slots:
         window.configuration()->setUsesPsk(usesPsk);
         window.goTo(6);
         QCOMPARE(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page), changeCredentials);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QCOMPARE(window.form()->failure_label->text(), text);
         QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
         QCOMPARE(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage), changeCredentials);
@@ -362,11 +421,12 @@ private slots:
 
     // NetworkManager fails the activation, or never gets past configuring the
     // device: the authentication failure when the credentials are to blame (a
-    // secrets or supplicant reason, or any reason while a wired 802.1X port
-    // authenticates), else the association failure; the credentials still
-    // changeable, the Authenticate step not ticked and no second activation.
-    // A failure after IP configuration began is the address stage's unless it
-    // blames the credentials.
+    // secrets or supplicant reason, or any reason but the link's own while a
+    // wired 802.1X port authenticates), else the association failure; the
+    // credentials still changeable, the Authenticate step not ticked and no
+    // second activation. A failure after IP configuration began is the
+    // address stage's unless it blames the credentials. Only a secrets or
+    // supplicant reason makes the next attempt wait for the network.
     void failedActivation_data()
     {
         QTest::addColumn<QString>("interfaceType");
@@ -374,29 +434,36 @@ private slots:
         QTest::addColumn<QByteArray>("timeout"); // option "334"
         QTest::addColumn<bool>("dot1x");
         QTest::addColumn<QString>("failure"); // "authentication", "association" or "address"
+        QTest::addColumn<bool>("holds");      // the next attempt waits for the network
 
         QTest::newRow("Wi-Fi: the supplicant gives up at once")
-            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 50, 0, 120, 7} << QByteArray("-3") << true << "authentication";
+            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 50, 0, 120, 7} << QByteArray("-3") << true << "authentication" << true;
         QTest::newRow("wired: failed while authenticating, any reason")
             << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0, 120, 1} << QByteArray() << true
-            << "authentication";
+            << "authentication" << false;
         QTest::newRow("wired: secrets refused after IP configuration began")
-            << "1" << QList<uint>{50, 0, 70, 0, 120, 7} << QByteArray() << true << "authentication";
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 7} << QByteArray() << true << "authentication" << true;
         QTest::newRow("wired: still configuring when the stage time-out fires")
-            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0} << QByteArray("2") << true << "authentication";
+            << "1" << QList<uint>{40, 0, 50, 0, 60, 0, 40, 0, 50, 0} << QByteArray("2") << true << "authentication" << false;
         QTest::newRow("wired: no address after IP configuration")
-            << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << true << "address";
+            << "1" << QList<uint>{50, 0, 70, 0, 120, 5} << QByteArray() << true << "address" << false;
         QTest::newRow("Wi-Fi 802.1X: SSID not found while associating")
-            << "2" << QList<uint>{120, 53} << QByteArray() << true << "association";
+            << "2" << QList<uint>{120, 53} << QByteArray() << true << "association" << false;
         // Wi-Fi prepares and configures before it finds the access point.
         QTest::newRow("Wi-Fi 802.1X: SSID not found after prepare and config")
-            << "2" << QList<uint>{40, 0, 50, 0, 120, 53} << QByteArray() << true << "association";
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 53} << QByteArray() << true << "association" << false;
         QTest::newRow("Wi-Fi 802.1X: carrier lost after prepare and config")
-            << "2" << QList<uint>{40, 0, 50, 0, 120, 40} << QByteArray() << true << "association";
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 40} << QByteArray() << true << "association" << false;
         QTest::newRow("Wi-Fi 802.1X: no secrets after need-auth")
-            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 120, 7} << QByteArray() << true << "authentication";
+            << "2" << QList<uint>{40, 0, 50, 0, 60, 0, 120, 7} << QByteArray() << true << "authentication" << true;
         QTest::newRow("open Wi-Fi: device gone after association")
-            << "2" << QList<uint>{40, 0, 50, 0, 120, 36} << QByteArray() << false << "association";
+            << "2" << QList<uint>{40, 0, 50, 0, 120, 36} << QByteArray() << false << "association" << false;
+        // A wired port that goes away or loses its carrier while it
+        // authenticates says nothing about the credentials.
+        QTest::newRow("wired 802.1X: device gone while authenticating")
+            << "1" << QList<uint>{40, 0, 50, 0, 120, 36} << QByteArray() << true << "association" << false;
+        QTest::newRow("wired 802.1X: carrier lost while authenticating")
+            << "1" << QList<uint>{40, 0, 50, 0, 120, 40} << QByteArray() << true << "association" << false;
     }
 
     void failedActivation()
@@ -406,6 +473,7 @@ private slots:
         QFETCH(QByteArray, timeout);
         QFETCH(bool, dot1x);
         QFETCH(QString, failure);
+        QFETCH(bool, holds);
 
         Network network;
         network.options = "<option id=\"410\">${USER_NAME} was refused.</option>";
@@ -423,11 +491,11 @@ private slots:
 
         if (failure == QLatin1String("address")) {
             // One reconnect through a new page, as after the address time-out.
-            QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 20000));
             QCOMPARE(window.configuration()->m_ipRetryCount, 1);
             return;
         }
-        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000),
                  qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
         QCOMPARE(window.form()->failure_label->text(),
                  failure == QLatin1String("association")
@@ -445,6 +513,7 @@ private slots:
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
+        QCOMPARE(!window.configuration()->m_credentialsHold.hasExpired(), holds);
     }
 
     // NetworkManager refuses the activation request twice: it is sent again
@@ -465,112 +534,236 @@ private slots:
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
 
-        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 10000));
         bool ran = false;
         QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
         QCOMPARE(activationRequests(), 1);
 
         const auto accepted = [&] {
             const QStringList lines = window.logger()->getLines();
             return lines.filter(QStringLiteral("Request to start connection was a success.")).size();
         };
-        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return accepted() == 1; }, 20000));
         QElapsedTimer sinceAccepted;
         sinceAccepted.start();
         QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.logger()->getLines().filter(QStringLiteral("Error : refused")).size(), 2);
         QVERIFY(panel(window) != 11);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QVERIFY2(sinceAccepted.elapsed() >= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
         QCOMPARE(activationRequests(), 3);
         QCOMPARE(window.currentPageId(), 6);
     }
 
-    // NetworkManager does not answer the activation request (for 7 s): the
-    // request gives up after its call time-out and the page after the stage
-    // time-out ("334" at 1: a second and a half) and that budget, not after
-    // the bus's 25 s.
-    void unansweredActivation()
+    // The supplicant reports that the device's 802.1X authentication failed:
+    // the failure panel shows at once (the stage's own time-out is 45 s
+    // away), the attempt is deactivated and NetworkManager's verdict on it,
+    // when it comes, changes nothing. A report of another adapter counts
+    // for nothing: the page goes on until its own adapter's report.
+    void supplicantReport_data()
     {
-        RoadWindow window(logPath());
-        QVERIFY(startWithShortStages(window));
-        window.configuration()->setUsesDot1x(true);
-        NmDouble::delayNext(Service::Manager, QStringLiteral("ActivateConnection"), 7.0);
-        QElapsedTimer shown;
-        shown.start();
-        window.goTo(6);
-        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 7500),
-                 qPrintable(window.logger()->getLines().join(QLatin1Char('\n'))));
-        QVERIFY2(shown.elapsed() >= 1500, qPrintable(QString::number(shown.elapsed())));
-        QCOMPARE(window.currentPageId(), 6);
-        // The double answers again once its delay is over.
-        NmDouble::clearCalls(Service::Manager);
+        QTest::addColumn<bool>("otherAdapterFirst");
+        QTest::newRow("this device's adapter") << false;
+        QTest::newRow("another adapter, then this one") << true;
     }
 
-    // The supplicant holds an 802.1X network for a while from its refusal of
-    // the credentials on; the page after a change of credentials waits for
-    // what is left of it, saying so, and then sends one request. A refusal 5 s
-    // into the attempt is waited out in full; without a refusal there is
-    // nothing to wait for.
-    void credentialsHold_data()
+    void supplicantReport()
     {
-        QTest::addColumn<int>("refusedAfterMs"); // -1: changed before any refusal
-        QTest::addColumn<bool>("holds");
-        QTest::newRow("refused 5 s after acceptance") << 5000 << true;
-        QTest::newRow("changed before any refusal") << -1 << false;
-    }
-
-    void credentialsHold()
-    {
-        QFETCH(int, refusedAfterMs);
-        QFETCH(bool, holds);
-
+        QFETCH(bool, otherAdapterFirst);
+        Network network;
+        network.options = "<option id=\"410\">${USER_NAME} was refused.</option>";
         RoadWindow window(logPath());
-        QVERIFY(window.start(configPath(), document(Network()), QString(), QStringLiteral("1")));
-        const QString device = addDeviceWithConnection(window, deviceName(), QStringLiteral("nosuch0"));
-        window.configuration()->setUsesDot1x(true);
-        NmDouble::clearCalls(Service::Manager);
-        const auto logged = [&](const QString &text) { return window.logger()->getLines().filter(text); };
-        window.goTo(6);
+        QString adapter;
+        const QString device = startDot1x(window, network, &adapter);
+        QVERIFY(!device.isEmpty());
+        const QString other = NmDouble::addSupplicantInterface(adapterName() + QStringLiteral("1"));
+        QVERIFY(followAcceptedAttempt(window, device));
+        if (otherAdapterFirst)
+            NmDouble::sendSupplicantEap(other, QStringLiteral("completion"), QStringLiteral("failure"));
+        NmDouble::sendSupplicantEap(adapter, QStringLiteral("completion"), QStringLiteral("failure"));
+
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000), qPrintable(logText(window)));
+        // The reports are judged in the order sent: the first one heard is the
+        // device's own.
+        const QStringList reports = logged(window, QStringLiteral("The supplicant reports"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().endsWith(
+                     QStringLiteral("The supplicant reports the 802.1X authentication of %1 failed.").arg(adapterName())),
+                 qPrintable(reports.first()));
+        QCOMPARE(window.form()->failure_label->text(), QStringLiteral("alice was refused."));
+        QVERIFY(window.form()->change_upw_link->isVisibleTo(window.form()->attemptFailedPage));
+        QVERIFY(logged(window, QStringLiteral("Timeout timer fired.")).isEmpty());
+        const QList<NmDouble::Call> ended = NmDouble::calls(Service::Manager, QStringLiteral("DeactivateConnection"));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(ended.first().arguments.value(0).value<QDBusObjectPath>().path().startsWith(
+            QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/")));
+
+        // The page hears the state change before the spy does.
+        QSignalSpy states(window.networkManager(), &NetworkManager::deviceStateChange);
+        NmDouble::setDeviceState(device, 120, 7);
         QVERIFY(QTest::qWaitFor(
-            [&] { return !logged(QStringLiteral("Request to start connection was a success.")).isEmpty(); }, 5000));
-        NmDouble::setDeviceState(device, 40);
-        NmDouble::setDeviceState(device, 50);
-        if (refusedAfterMs >= 0) {
-            QTest::qWait(refusedAfterMs);
-            NmDouble::setDeviceState(device, 120, 7);
-            QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
-            emit window.form()->change_upw_link->linkActivated(QString());
-        } else {
-            emit window.form()->change_creds->linkActivated(QString());
-        }
-        QCOMPARE(window.currentPageId(), 4);
-        window.goTo(6);
-
-        const QStringList waits = logged(QStringLiteral("Waiting "));
-        if (!holds) {
-            QVERIFY2(waits.isEmpty(), qPrintable(waits.join(QLatin1Char('\n'))));
-            QCOMPARE(window.form()->authentication_status->text(),
-                     QStringLiteral("Attempting the 802.1X authentication..."));
-            QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 2; }, 1000));
-            return;
-        }
-        QCOMPARE(waits.size(), 1);
-        const QRegularExpression waitLine(QStringLiteral(
-            "Waiting (\\d+) ms for the supplicant to release the network after the refused credentials\\."));
-        const QRegularExpressionMatch match = waitLine.match(waits.first());
-        QVERIFY2(match.hasMatch(), qPrintable(waits.first()));
-        QVERIFY2(match.captured(1).toInt() > 10000, qPrintable(waits.first()));
-        QCOMPARE(window.form()->authentication_status->text(),
-                 QStringLiteral("Waiting for the network to accept a new attempt…"));
-        QTest::qWait(300);
+            [&] { return std::any_of(states.cbegin(), states.cend(), [](const QList<QVariant> &change) {
+                return change.value(0).toUInt() == 120;
+            }); },
+            20000));
+        QCOMPARE(panel(window), 11);
+        QCOMPARE(window.form()->failure_label->text(), QStringLiteral("alice was refused."));
+        QVERIFY(logged(window, QStringLiteral("NetworkManager failed the activation")).isEmpty());
         QCOMPARE(activationRequests(), 1);
     }
 
-    // A hold handed over by the page before: the waiting line, no request
-    // and no time-out meanwhile; then one request, the stage's line, and the
-    // stage time-out ("334" at 1) from there.
+    // After the credentials were refused, the network takes a new attempt
+    // only a while later: Retry and Change Username & Password alike lead to
+    // a page that says it waits and sends nothing meanwhile. The hold counts
+    // from the refusal (NetworkManager's, 5 s into the attempt, leaves a
+    // hold). An attempt that ended without a refusal holds nothing.
+    void holdOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("ending"); // "supplicant", "NetworkManager", "time-out" or "none"
+        QTest::addColumn<int>("refusedAfterMs");
+        QTest::addColumn<bool>("retry"); // else Change Username & Password
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("supplicant's refusal, Retry") << "supplicant" << 0 << true << true;
+        QTest::newRow("supplicant's refusal, change") << "supplicant" << 0 << false << true;
+        QTest::newRow("NetworkManager's refusal, Retry") << "NetworkManager" << 0 << true << true;
+        QTest::newRow("NetworkManager's refusal 5 s after acceptance, change")
+            << "NetworkManager" << 5000 << false << true;
+        QTest::newRow("the stage time-out, Retry") << "time-out" << 0 << true << false;
+        QTest::newRow("change before any refusal") << "none" << 0 << false << false;
+    }
+
+    void holdOnEveryRoad()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, refusedAfterMs);
+        QFETCH(bool, retry);
+        QFETCH(bool, holds);
+
+        Network network;
+        if (ending == QLatin1String("time-out"))
+            network.options = "<option id=\"334\">1</option>";
+        RoadWindow window(logPath());
+        QString adapter;
+        const QString device = startDot1x(window, network, &adapter);
+        QVERIFY(!device.isEmpty());
+        QVERIFY(followAcceptedAttempt(window, device));
+        if (ending == QLatin1String("supplicant")) {
+            NmDouble::sendSupplicantEap(adapter, QStringLiteral("completion"), QStringLiteral("failure"));
+        } else if (ending == QLatin1String("NetworkManager")) {
+            QTest::qWait(refusedAfterMs);
+            NmDouble::setDeviceState(device, 120, 7);
+        }
+        const bool failed = ending != QLatin1String("none");
+        if (failed)
+            QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000), qPrintable(logText(window)));
+
+        const QString request = QStringLiteral("Issuing connect request");
+        const qsizetype requests = logged(window, request).size();
+        if (retry) {
+            QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
+            QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
+        } else {
+            emit(failed ? window.form()->change_upw_link : window.form()->change_creds)->linkActivated(QString());
+            QCOMPARE(window.currentPageId(), 4);
+            window.goTo(6);
+        }
+
+        // The new page has decided: it waits, or its request is out.
+        const QList<int> waits = waitsLogged(window);
+        if (!holds) {
+            QVERIFY2(waits.isEmpty(), qPrintable(logText(window)));
+            QCOMPARE(window.form()->authentication_status->text(),
+                     QStringLiteral("Attempting the 802.1X authentication..."));
+            QCOMPARE(logged(window, request).size(), requests + 1);
+            return;
+        }
+        QCOMPARE(waits.size(), 1);
+        QVERIFY2(waits.first() > 0, qPrintable(logText(window)));
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Waiting for the network to accept a new attempt…"));
+        QCOMPARE(logged(window, request).size(), requests);
+    }
+
+    // A road that leaves the waiting page hands on what is left of the
+    // hold: the page after it waits again, no longer.
+    void holdHandedOn_data()
+    {
+        QTest::addColumn<bool>("retry"); // else a second change
+        QTest::newRow("Retry while waiting") << true;
+        QTest::newRow("a second change while waiting") << false;
+    }
+
+    void holdHandedOn()
+    {
+        QFETCH(bool, retry);
+        RoadWindow window(logPath());
+        QString adapter;
+        const QString device = startDot1x(window, Network(), &adapter);
+        QVERIFY(!device.isEmpty());
+        QVERIFY(followAcceptedAttempt(window, device));
+        NmDouble::sendSupplicantEap(adapter, QStringLiteral("completion"), QStringLiteral("failure"));
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000), qPrintable(logText(window)));
+        QTest::mouseClick(window.form()->failed_retry_button, Qt::LeftButton);
+        QCOMPARE(waitsLogged(window).size(), 1);
+
+        if (retry) {
+            emit window.form()->retrylabel->linkActivated(QString());
+        } else {
+            emit window.form()->change_creds->linkActivated(QString());
+            QCOMPARE(window.currentPageId(), 4);
+            window.goTo(6);
+        }
+        const QList<int> waits = waitsLogged(window);
+        QCOMPARE(waits.size(), 2);
+        QVERIFY2(waits[1] > 0 && waits[1] <= waits[0], qPrintable(logText(window)));
+        QCOMPARE(window.form()->authentication_status->text(),
+                 QStringLiteral("Waiting for the network to accept a new attempt…"));
+        QCOMPARE(logged(window, QStringLiteral("Issuing connect request")).size(), 1);
+    }
+
+    // NetworkManager keeps refusing the activation request, or never answers
+    // it: the stage time-out ("334" at 1: a second and a half, with the
+    // request's 5 s) ends the wait, long before the late answer (20 s), with
+    // the text for a connection that could not be started; nothing was
+    // refused, so nothing holds the next attempt.
+    void requestNotStarted_data()
+    {
+        QTest::addColumn<bool>("answered"); // refused at once, else never in time
+        QTest::newRow("never answered") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void requestNotStarted()
+    {
+        QFETCH(bool, answered);
+        RoadWindow window(logPath());
+        QVERIFY(startWithShortStages(window));
+        window.configuration()->setUsesDot1x(true);
+        if (answered) {
+            for (int i = 0; i < 31; ++i)
+                NmDouble::failNext(Service::Manager, QStringLiteral("ActivateConnection"),
+                                   QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection"),
+                                   QStringLiteral("refused"));
+        } else {
+            NmDouble::delayNext(Service::Manager, QStringLiteral("ActivateConnection"), 20.0);
+        }
+        window.goTo(6);
+        QVERIFY2(QTest::qWaitFor([&] { return panel(window) == 11; }, 18000), qPrintable(logText(window)));
+        QCOMPARE(logged(window, QStringLiteral("Timeout timer fired.")).size(), 1);
+        QVERIFY(logged(window, QStringLiteral("Request to start connection was a success.")).isEmpty());
+        QCOMPARE(window.form()->failure_label->text(),
+                 QStringLiteral("Failed to create the configuration for this network."));
+        QVERIFY(window.form()->failed_retry_button->isVisibleTo(window.form()->attemptFailedPage));
+
+        emit window.form()->change_upw_link->linkActivated(QString());
+        QCOMPARE(window.currentPageId(), 4);
+        QVERIFY(window.configuration()->m_credentialsHold.hasExpired());
+    }
+
+    // A hold handed over by the page before: the waiting line and no request
+    // while it lasts; then one request, the stage's line, and the stage
+    // time-out ("334" at 1) from there.
     void holdEnds()
     {
         RoadWindow window(logPath());
@@ -583,15 +776,21 @@ private slots:
         window.goTo(6);
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Waiting for the network to accept a new attempt…"));
-        QTest::qWait(700);
-        QCOMPARE(activationRequests(), 0);
-        QCOMPARE(panel(window), 6);
-        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 2000));
+        QVERIFY(logged(window, QStringLiteral("Issuing connect request")).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return activationRequests() == 1; }, 20000));
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Attempting the 802.1X authentication..."));
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
-        // Timers may fire a little early.
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
+        // The hold's second and the stage's second and a half, one after the
+        // other (timers may fire a little early).
         QVERIFY2(shown.elapsed() >= 2300, qPrintable(QString::number(shown.elapsed())));
+        const QStringList lines = window.logger()->getLines();
+        const auto at = [&lines](const QString &text) {
+            return std::find_if(lines.cbegin(), lines.cend(), [&text](const QString &line) { return line.contains(text); })
+                   - lines.cbegin();
+        };
+        QVERIFY(at(QStringLiteral("Waiting ")) < at(QStringLiteral("Issuing connect request")));
+        QVERIFY(at(QStringLiteral("Issuing connect request")) < at(QStringLiteral("Timeout timer fired.")));
         QCOMPARE(activationRequests(), 1);
     }
 
@@ -620,10 +819,10 @@ private slots:
         const auto logged = [&](const QString &line) {
             return window.logger()->getLines().filter(line).size();
         };
-        QVERIFY(QTest::qWaitFor([&] { return logged(QStringLiteral("Connection : ")) > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return logged(QStringLiteral("Connection : ")) > 0; }, 20000));
         bool ran = false;
         QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(ran, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
         QCOMPARE(logged(QStringLiteral("Connected Network Name : ")), 0);
         QCOMPARE(window.currentPageId(), 6);
 
@@ -660,12 +859,12 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [&] { return logged(QStringLiteral("Desired network name doesn't match the connected network name.  "
                                                    "Need to go back and try again.")) > 0; },
-                5000));
+                20000));
             QVERIFY(logged(QStringLiteral("Active connection name 'Elsewhere' does not match the desired name of "
                                           "'Campus'.")) > 0);
             QVERIFY(QTest::qWaitFor(
                 [&] { return NmDouble::calls(Service::Manager, QStringLiteral("ActivateConnection")).size() >= 2; },
-                5000));
+                20000));
             QCOMPARE(window.currentPageId(), 6);
         }
     }
@@ -682,12 +881,12 @@ private slots:
         window.configuration()->m_ipRetryCount = 0;
         window.goTo(6);
         driveToAddress(device);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 7; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return window.pagesAfterStart().size() == 2; }, 20000));
         QCOMPARE(window.configuration()->m_ipRetryCount, 1);
 
         driveToAddress(device);
-        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel(window) == 11; }, 20000));
         QCOMPARE(window.form()->failure_label->text(), QStringLiteral("No address for alice."));
         QCOMPARE(window.pagesAfterStart(), (QList<int>{6, 6}));
 

@@ -18,7 +18,6 @@
 #include "wizard/MainWindowForm.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -269,88 +268,64 @@ private slots:
                  QStringLiteral("You are connected, but connection validation checks failed."));
     }
 
-    // The authenticator refuses the password: the authentication failure,
-    // reported when NetworkManager gives up on the secrets or when the stage
-    // time-out from option "334" runs out, whichever comes first, and the
-    // connection activated only once meanwhile. Change Credentials, the right
-    // password and a credentials-only pass connect.
-    void wrongPasswordThenChangeCredentials_data()
+    // The authenticator refuses the password: the supplicant's report shows
+    // the authentication failure at once, long before NetworkManager's own
+    // verdict (its 25 s authentication time-out) or the stage time-out, and
+    // the refused attempt is ended. Change Credentials and the right
+    // password connect without a further click: the new page waits until the
+    // authenticator takes a new attempt, saying so, then activates once.
+    // Retry while it waits hands on what is left of the wait.
+    void wrongPasswordThenCorrected_data()
     {
-        QTest::addColumn<QByteArray>("timeout");
-        QTest::addColumn<int>("withinMs");
-        QTest::addColumn<bool>("thenConnect");
-        QTest::newRow("NetworkManager decides first") << QByteArray("20") << 35000 << true;
-        QTest::newRow("the stage time-out decides first") << QByteArray("4") << 12000 << false;
+        QTest::addColumn<bool>("retryWhileWaiting");
+        QTest::newRow("change") << false;
+        QTest::newRow("change, then Retry while waiting") << true;
     }
 
-    void wrongPasswordThenChangeCredentials()
+    void wrongPasswordThenCorrected()
     {
-        QFETCH(QByteArray, timeout);
-        QFETCH(int, withinMs);
-        QFETCH(bool, thenConnect);
+        QFETCH(bool, retryWhileWaiting);
         const QString nmLog = env("BH_REALNM_NM_LOG");
+        const auto supplicantFailures = [] {
+            return readFile(env("BH_REALNM_SUPPLICANT_LOG")).count("CTRL-EVENT-EAP-FAILURE");
+        };
+        const qsizetype failures = supplicantFailures();
         RoadWindow window(logPath());
-        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password"), timeout));
+        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password")));
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
-        const qint64 nmLogStart = readFile(nmLog).size();
-        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, withinMs),
+        QVERIFY2(QTest::qWaitFor([&] { return supplicantFailures() > failures; }, 20000), qPrintable(log(window)));
+        QVERIFY2(QTest::qWaitFor([&] { return window.form()->processStack->currentIndex() == 11; }, 5000),
                  qPrintable(log(window)));
+        const QString shown = log(window);
+        QVERIFY2(shown.contains(QStringLiteral("The supplicant reports the 802.1X authentication of %1 failed.")
+                                    .arg(env("BH_REALNM_IFACE"))),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("NetworkManager failed the activation")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("Timeout timer fired.")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Ending the attempt.  Deactivating : ")), qPrintable(shown));
         QCOMPARE(window.form()->failure_label->text(),
                  QStringLiteral("Authentication failed.  Please check your user name and password."));
-        QCOMPARE(window.configuration()->m_ipRetryCount, 0);
         QCOMPARE(window.pagesAfterStart().count(6), 1);
-        QVERIFY(readFile(env("BH_REALNM_HOSTAPD_LOG")).contains("CTRL-EVENT-EAP-FAILURE"));
-        const QByteArray meanwhile = readFile(nmLog).mid(nmLogStart);
-        QVERIFY2(meanwhile.count("Activation: starting connection") <= 1, meanwhile.constData());
-        if (!thenConnect)
-            return;
 
         emit window.form()->change_upw_link->linkActivated(QString());
         QCOMPARE(window.currentPageId(), 4);
         QVERIFY(window.configuration()->getUpdateCredentialsOnly());
-        window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
-        window.standIn()->finish(5);
-        QVERIFY2(waitWithoutFailure(window, 8, -1, 40000), qPrintable(log(window)));
-        QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
-        QVERIFY(!window.configuration()->getUpdateCredentialsOnly());
-    }
-
-    // The user sees the typo while the wrong password is being refused:
-    // Change Credentials three seconds into the wait, the right password, and
-    // the connection comes up without a further click. NetworkManager has
-    // not reported the refusal yet, but the supplicant holds the network from
-    // it on: the new page waits for the rest of the hold and then activates
-    // once.
-    void correctedPasswordConnects()
-    {
-        const QString nmLog = env("BH_REALNM_NM_LOG");
-        RoadWindow window(logPath());
-        QVERIFY(startRoad(window, "http://192.0.2.1/connected.html", QStringLiteral("wrong-password")));
-        const int failures = hostapdEvents("CTRL-EVENT-EAP-FAILURE");
-        QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
-        QElapsedTimer waiting;
-        waiting.start();
-        QVERIFY(QTest::qWaitFor([&] { return hostapdEvents("CTRL-EVENT-EAP-FAILURE") > failures; }, 3000));
-        QTest::qWait(qMax<qint64>(0, 3000 - waiting.elapsed()));
-        QCOMPARE(window.form()->processStack->currentIndex(), 6);
-        QVERIFY(window.form()->change_creds->isVisibleTo(window.form()->authenticate_page));
-        QVERIFY2(log(window).contains(QStringLiteral("The supplicant reports the 802.1X authentication failed.")),
-                 qPrintable(log(window)));
-        emit window.form()->change_creds->linkActivated(QString());
-        QCOMPARE(window.currentPageId(), 4);
         const qint64 nmLogStart = readFile(nmLog).size();
         window.configuration()->setPassword(env("BH_REALNM_EAP_PASSWORD"));
         window.standIn()->finish(5);
-
         QVERIFY2(QTest::qWaitFor([&] { return window.currentPageId() == 6; }, 30000), qPrintable(log(window)));
-        QCOMPARE(window.form()->processStack->currentIndex(), 6);
-        const QStringList waits = window.logger()->getLines().filter(QRegularExpression(
-            QStringLiteral("Waiting \\d+ ms for the supplicant to release the network after the refused credentials")));
-        QVERIFY2(waits.size() == 1, qPrintable(log(window)));
+        const QRegularExpression waitLine(
+            QStringLiteral("Waiting \\d+ ms for the network to accept a new attempt after the refused credentials"));
+        QVERIFY2(window.logger()->getLines().filter(waitLine).size() == 1, qPrintable(log(window)));
+        if (retryWhileWaiting) {
+            emit window.form()->retrylabel->linkActivated(QString());
+            QVERIFY2(window.logger()->getLines().filter(waitLine).size() == 2, qPrintable(log(window)));
+        }
         QCOMPARE(window.form()->authentication_status->text(),
                  QStringLiteral("Waiting for the network to accept a new attempt…"));
         QVERIFY2(waitWithoutFailure(window, 8, -1, 40000), qPrintable(log(window)));
         QVERIFY(log(window).contains(QStringLiteral("Updating credentials.. Checks skipped..")));
+        QVERIFY(!window.configuration()->getUpdateCredentialsOnly());
         const QByteArray afterChange = readFile(nmLog).mid(nmLogStart);
         QVERIFY2(afterChange.count("Activation: starting connection") == 1, afterChange.constData());
     }

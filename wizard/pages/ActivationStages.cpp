@@ -53,7 +53,8 @@ ActivationStages::Step ActivationStages::nextOnNewer(int phase, uint state, uint
             return Step::AuthenticationFailed;
         if (phase == WaitingForAddress)
             return Step::AddressFailed;
-        return phase == Authenticating && m_wired && m_dot1x ? Step::AuthenticationFailed : Step::AssociationFailed;
+        return phase == Authenticating && m_wired && m_dot1x && !isLinkReason(reason) ? Step::AuthenticationFailed
+                                                                                       : Step::AssociationFailed;
     }
     switch (phase) {
     case Associating:

@@ -10,7 +10,8 @@
 // while NetworkManager loads the stored secrets, and "failed" (120) says why
 // it failed. A failure blames the credentials when its reason names the
 // secrets or the supplicant, or when it comes while a wired 802.1X port
-// authenticates (the link is up: nothing else is left to fail). Wi-Fi passes
+// authenticates (the link is up: nothing else is left to fail), unless the
+// device went away or lost its carrier there. Wi-Fi passes
 // prepare (40) and config (50) before it has found the access point, so any
 // other reason before IP configuration (the network not found, the carrier or
 // the device gone) is an association failure there.

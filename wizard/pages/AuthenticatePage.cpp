@@ -32,10 +32,11 @@ constexpr int ValidationFailedStatus = 99100;
 constexpr int DefaultAssociationMs = 45000;
 constexpr int DefaultAddressMs = 30000;
 constexpr int PollMs = 1000;
-// The supplicant refuses an 802.1X network for 10 s from its refusal of the
-// credentials on: an activation meanwhile would wait for NetworkManager's own
-// time-out and fail.
-constexpr int CredentialsHoldMs = 11000;
+// A wired 802.1X authenticator answers no new attempt for about 3 s after it
+// refused the credentials, whichever road the attempt comes by; one sent
+// meanwhile is never tried and waits for NetworkManager's own time-out.
+// Measured on the test sandbox (README-real-nm.md); the rest is margin.
+constexpr int CredentialsHoldMs = 5000;
 
 const char InactiveFrameStyle[] =
     "background : rgb(113,122,140); color:white; border-top-left-radius : 6px; border-bottom-left-radius : 6px; "
@@ -63,7 +64,7 @@ AuthenticatePage::AuthenticatePage(Ui::MainWindow *ui, Logger *logger, Configura
     connect(m_activation, &ActivationRequest::lookedUp, this, &AuthenticatePage::reportMissingAddress,
             Qt::QueuedConnection);
     connect(m_activation, &ActivationRequest::finished, this, &AuthenticatePage::activationSettled);
-    connect(new SupplicantRefusalWatch(this), &SupplicantRefusalWatch::refused, this,
+    connect(new SupplicantRefusalWatch(m_config->getDevicePath(), this), &SupplicantRefusalWatch::refused, this,
             &AuthenticatePage::supplicantRefused);
     m_upload = new RemoteUpload(this, nullptr, m_requestDeadlineMs);
     m_desiredLookup = new DesiredNetworkLookup(m_logger, this);
@@ -139,8 +140,9 @@ void AuthenticatePage::startStageTimeout(int answerBudgetMs)
     armTimeout(firstStageMs() + answerBudgetMs);
 }
 
-void AuthenticatePage::activationSettled(bool)
+void AuthenticatePage::activationSettled(bool accepted)
 {
+    m_requestAccepted = m_requestAccepted || accepted;
     if (!m_awaitingAnswer)
         return;
     m_awaitingAnswer = false;
@@ -169,12 +171,14 @@ void AuthenticatePage::issueConnect()
         m_ui->processStack->setCurrentIndex(Panel::AttemptFailed);
         return;
     }
-    // After a change of credentials the new ones are tried once the
-    // supplicant lets the network go; until then no stage has begun.
-    const qint64 holdMs = m_config->m_credentialsHold.remainingTime();
+    // After a refusal the next attempt, whichever road led here, is made once
+    // the network takes one again; until then no stage has begun, and a road
+    // that leaves meanwhile hands on what is left.
+    m_credentialsHold = m_config->m_credentialsHold;
     m_config->m_credentialsHold = QDeadlineTimer(0);
+    const qint64 holdMs = m_credentialsHold.remainingTime();
     if (holdMs > 0) {
-        log(QStringLiteral("Waiting %1 ms for the supplicant to release the network after the refused credentials.")
+        log(QStringLiteral("Waiting %1 ms for the network to accept a new attempt after the refused credentials.")
                 .arg(holdMs));
         m_ui->authentication_status->setText(QStringLiteral("Waiting for the network to accept a new attempt…"));
         m_holdTimer.start(static_cast<int>(holdMs));
@@ -303,6 +307,8 @@ void AuthenticatePage::stateChanged(uint newState, uint oldState, uint reason)
     case ActivationStages::Step::AuthenticationFailed:
         log(QStringLiteral("NetworkManager failed the activation.  Reason : ") + QString::number(reason));
         endAttempt();
+        if (NmDBus::Newer::isCredentialsReason(reason))
+            noteRefusal();
         authenticationFailed();
         break;
     case ActivationStages::Step::AddressFailed:
@@ -389,12 +395,15 @@ void AuthenticatePage::timerTimedOut()
     log(QStringLiteral("Timeout timer fired."));
     endAttempt();
 
+    // A request NetworkManager refused or never answered started nothing
+    // that could fail; the older generation never answers one.
+    const bool started = m_requestAccepted || !NmDBus::usesNewerGeneration(m_config->getReleaseNumber());
     switch (m_phase) {
     case Associating:
-        associationFailed();
+        started ? associationFailed() : notStarted();
         break;
     case Authenticating:
-        authenticationFailed();
+        started ? authenticationFailed() : notStarted();
         break;
     case WaitingForAddress:
         addressStageFailed();
@@ -415,12 +424,17 @@ void AuthenticatePage::associationFailed()
     showFailurePanel(QStringLiteral("Association failed.  Please click the 'Retry' button to try again."));
 }
 
+void AuthenticatePage::notStarted()
+{
+    log(QStringLiteral("NetworkManager did not start the connection."));
+    showFailurePanel(QStringLiteral("Failed to create the configuration for this network."));
+}
+
 // The credentials may be refused after IP configuration began, when the
 // validate step already shows: the Authenticate step is the one that failed.
 void AuthenticatePage::authenticationFailed()
 {
     log(QStringLiteral("Failed to authenticate."));
-    noteRefusal();
     showAuthenticateStep();
     showFailurePanel(expandedOption("410", QStringLiteral("Authentication failed.  Please click the 'Retry' "
                                                           "button to try again, or 'Change Username & "
@@ -515,28 +529,36 @@ void AuthenticatePage::showValidateStep()
 void AuthenticatePage::retryClicked()
 {
     log(QStringLiteral("User clicked 'Retry' link on authenticate widget."));
+    m_config->m_credentialsHold = m_credentialsHold;
     finish(PageId::Authentication);
 }
 
 // Only while the page follows an attempt of its own: during the hold the
-// supplicant still answers for the attempt before.
-void AuthenticatePage::supplicantRefused()
+// supplicant still answers for the attempt before. The refusal is the
+// verdict: the attempt is ended at once, so that NetworkManager's own,
+// which follows only when its authentication time-out runs out, changes
+// nothing.
+void AuthenticatePage::supplicantRefused(const QString &interfaceName)
 {
     if (!m_active || m_phase == NoPhase || !m_config->getUsesDot1x())
         return;
-    log(QStringLiteral("The supplicant reports the 802.1X authentication failed."));
+    log(QStringLiteral("The supplicant reports the 802.1X authentication of %1 failed.").arg(interfaceName));
+    endAttempt();
+    m_activation->deactivate();
     noteRefusal();
+    authenticationFailed();
 }
 
-// The supplicant holds the network from its refusal on. The first refusal
-// the page hears of counts: NetworkManager may report the supplicant's own
-// long after it.
+// The network takes a new attempt only a while after it refused the
+// credentials. The first refusal the page hears of counts: NetworkManager
+// may report the supplicant's own long after it. A hold handed on by the
+// page before is kept when it ends later.
 void AuthenticatePage::noteRefusal()
 {
     if (!m_config->getUsesDot1x() || m_refusalNoted)
         return;
     m_refusalNoted = true;
-    m_credentialsHold = QDeadlineTimer(CredentialsHoldMs);
+    m_credentialsHold = qMax(m_credentialsHold, QDeadlineTimer(CredentialsHoldMs));
 }
 
 void AuthenticatePage::changeCredentialsClicked()

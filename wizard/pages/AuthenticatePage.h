@@ -28,10 +28,11 @@ class RemoteUpload;
 // its retries (ActivationRequest), and the test that the live connection is
 // the wanted one (DesiredNetworkLookup), run from the event loop.
 //
-// A refused 802.1X authentication (the supplicant's own report,
-// NetworkManager's, or the failure panel) starts the supplicant's hold; a
-// change of credentials hands it to the next page, which waits it out before
-// it activates.
+// A refused 802.1X authentication (the supplicant's report for this device,
+// or NetworkManager's failure naming the secrets or the supplicant) starts the
+// hold after which the network takes a new attempt; Retry and a change of
+// credentials hand what is left of it to the next page, which waits it out
+// before it activates. The supplicant's report ends the attempt at once.
 class AuthenticatePage : public PageBase
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ private slots:
     void reportMissingAddress();
     void activationSettled(bool accepted);
     void holdOver();
-    void supplicantRefused();
+    void supplicantRefused(const QString &interfaceName);
 
 private:
     using Phase = ActivationStages::Phase;
@@ -81,6 +82,7 @@ private:
     void cancelTimeout();
     void endAttempt();
     void associationFailed();
+    void notStarted();
     void authenticationFailed();
     void addressStageFailed();
     void showFailurePanel(const QString &text);
@@ -122,10 +124,12 @@ private:
     // The first stage's time-out still includes the budget for
     // NetworkManager's answer to the activation request.
     bool m_awaitingAnswer = false;
+    // NetworkManager accepted an activation request of this page.
+    bool m_requestAccepted = false;
     // The wait for the supplicant's hold before the first request.
     QTimer m_holdTimer;
-    // Until when the supplicant holds the network after refusing this
-    // attempt's credentials; passed on with a change of credentials.
+    // Until when the network takes no new attempt after refusing
+    // credentials; handed on by Retry and a change of credentials.
     QDeadlineTimer m_credentialsHold = QDeadlineTimer(0);
     bool m_refusalNoted = false;
     int m_timeoutSeconds = 0;

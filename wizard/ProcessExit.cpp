@@ -1,8 +1,8 @@
 #include "wizard/ProcessExit.h"
 
+#include "core/ScriptProcessGroups.h"
 #include "core/SignalSafePath.h"
 #include "core/WorkingFolder.h"
-#include "networkmanager/settings/ScriptProcessGroups.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "networkmanager/settings/ThreadRunScript.h"
 
 #include "core/Logger.h"
+#include "core/ScriptProcessGroups.h"
 #include "core/WorkingFile.h"
-#include "networkmanager/settings/ScriptProcessGroups.h"
 
 #include <QFile>
 

@@ -44,7 +44,7 @@ void handleSignal(int signalNumber);
 bool handledHere(int signalNumber)
 {
     struct sigaction current = {};
-    if (::sigaction(signalNumber, &current, nullptr) != 0)
+    if (::sigaction(signalNumber, nullptr, &current) != 0)
         return false;
     if ((current.sa_flags & SA_SIGINFO) != 0)
         return false;

@@ -15,6 +15,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// This process's start time as the kernel counts it (/proc/self/stat, field 22).
+QString ownStartTime()
+{
+    const QByteArray stat = readAll(QStringLiteral("/proc/self/stat"));
+    return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(22 - 3));
+}
+
+} // namespace
+
 class TestWorkingFolder : public QObject
 {
     Q_OBJECT
@@ -78,6 +95,79 @@ private slots:
             folders << folder;
         }
         QVERIFY(folders[0] != folders[1]);
+    }
+
+    // name: the entry's name in the temporary folder, with {dead} for a
+    // process id that no process can have, {self} and {start} for this
+    // process's id and start time; kind: "folder" holds a key and links to
+    // a file and a folder elsewhere, "link" is a link to such a folder
+    // elsewhere; owner: 0 this user, else that user's id; mode: the folder's.
+    void removeDeadRuns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("removed");
+
+        const QString dead = QStringLiteral("brightharbour-run-{dead}-4711-AbCdEf");
+        QTest::newRow("a dead run's") << dead << "folder" << 0u << 0700u << true;
+        QTest::newRow("its process id now another's")
+            << "brightharbour-run-{self}-1-AbCdEf" << "folder" << 0u << 0700u << true;
+        QTest::newRow("a live run's") << "brightharbour-run-{self}-{start}-AbCdEf" << "folder" << 0u << 0700u << false;
+        QTest::newRow("another user's") << dead << "folder" << 65534u << 0700u << false;
+        QTest::newRow("open to others") << dead << "folder" << 0u << 0755u << false;
+        QTest::newRow("a link to a folder") << dead << "link" << 0u << 0700u << false;
+        QTest::newRow("a name of something else") << "brightharbour-0" << "folder" << 0u << 0700u << false;
+        QTest::newRow("no start time") << "brightharbour-run-{dead}--AbCdEf" << "folder" << 0u << 0700u << false;
+    }
+
+    // What the lock's holder removes, and that it never follows a link out.
+    void removeDeadRuns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(uint, owner);
+        QFETCH(uint, mode);
+        QFETCH(bool, removed);
+        if (owner != 0 && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+
+        const QString noProcess = QString::fromLatin1(readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed());
+        QVERIFY(!noProcess.isEmpty() && !ownStartTime().isEmpty());
+        name.replace(QStringLiteral("{dead}"), noProcess)
+            .replace(QStringLiteral("{self}"), QString::number(::getpid()))
+            .replace(QStringLiteral("{start}"), ownStartTime());
+
+        QTemporaryDir temp;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("folder")));
+        QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("run")));
+        const QStringList kept = {elsewhere.filePath(QStringLiteral("file")),
+                                  elsewhere.filePath(QStringLiteral("folder/file")),
+                                  elsewhere.filePath(QStringLiteral("run/user.key"))};
+        for (const QString &path : kept) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString path = temp.filePath(name);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("run")), path));
+        } else {
+            QVERIFY(QDir(temp.path()).mkdir(name));
+            QFile key(path + QStringLiteral("/user.key"));
+            QVERIFY(key.open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(kept[0], path + QStringLiteral("/file")));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("folder")), path + QStringLiteral("/folder")));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            if (owner != 0)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+        }
+
+        QCOMPARE(WorkingFolder::removeDeadRuns(temp.path()), removed ? QStringList{name} : QStringList());
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed);
+        for (const QString &file : kept)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     }
 
     // The process ends around threads still at work: a script runner removes

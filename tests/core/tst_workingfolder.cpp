@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +218,66 @@ private slots:
                 QDir(folder).removeRecursively();
             QVERIFY2(!left, qPrintable(QStringLiteral("run %1 left %2").arg(run).arg(folder)));
         }
+    }
+
+    // A worker writes its files while the folder goes, some of them behind
+    // the point the removal's listing has reached (the listing follows the
+    // file system's own order, a hash on most): the first pass misses those,
+    // and only a pass after it finds the folder not yet empty and takes them.
+    void removedWhileAWorkerAddsFiles()
+    {
+        constexpr int Files = 4000;
+        constexpr int Late = 50;
+        if (qEnvironmentVariableIsSet("BH_LATE_FILES_RUN_FOLDER")) {
+            const WorkingFolder &folder = WorkingFolder::forRun();
+            for (int i = 0; i < Files; ++i) {
+                QFile file(folder.filePath(QStringLiteral("early%1").arg(i)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            const QByteArray watched = QFile::encodeName(folder.path());
+            QVERIFY(watch >= 0 && ::inotify_add_watch(watch, watched.constData(), IN_DELETE) >= 0);
+            // Halfway through the removal's listing.
+            std::thread worker([&] {
+                alignas(inotify_event) char events[64 * 1024];
+                for (int removed = 0; removed < Files / 2;) {
+                    const ssize_t length = ::read(watch, events, sizeof events);
+                    if (length <= 0)
+                        return;
+                    for (ssize_t at = 0; at < length;) {
+                        const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                        removed += (event->mask & (IN_DELETE | IN_Q_OVERFLOW)) ? 1 : 0;
+                        at += ssize_t(sizeof(inotify_event)) + event->len;
+                    }
+                }
+                for (int i = 0; i < Late; ++i) {
+                    QFile late(folder.filePath(QStringLiteral("late%1").arg(i)));
+                    (void)late.open(QIODevice::WriteOnly);
+                }
+            });
+            QFile out;
+            QVERIFY(out.open(stdout, QIODevice::WriteOnly));
+            out.write("folder=" + QFile::encodeName(folder.path()) + '\n');
+            out.flush();
+            WorkingFolder::removeForRun();
+            worker.join();
+            ::_exit(0);
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("BH_LATE_FILES_RUN_FOLDER", "1");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"removedWhileAWorkerAddsFiles", "-silent"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray output = child.readAllStandardOutput();
+        const qsizetype at = output.indexOf("folder=");
+        QVERIFY(at >= 0);
+        const QString folder = QFile::decodeName(output.mid(at + 7, output.indexOf('\n', at) - at - 7));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (QFileInfo::exists(folder))
+            QDir(folder).removeRecursively();
+        QVERIFY2(!QFileInfo::exists(folder) && left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 };
 

@@ -93,7 +93,7 @@ void handleSignal(int signalNumber)
         if (loopReads.load())
             return;
     }
-    logSignalEndInSignalHandler(signalNumber, "in its handler, as the run ended");
+    logSignalEndInSignalHandler(signalNumber, "in its handler");
     endProcessInSignalHandler(signalNumber);
 }
 

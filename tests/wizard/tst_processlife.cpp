@@ -203,11 +203,11 @@ constexpr int EndBoundMs = 30000;
 int signalNamed(const QString &name)
 {
     static const QHash<QString, int> numbers = {
-        {"SIGTERM", SIGTERM},     {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},     {"SIGQUIT", SIGQUIT},
-        {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},   {"SIGABRT", SIGABRT},
-        {"SIGBUS", SIGBUS},       {"SIGSEGV", SIGSEGV}, {"SIGXFSZ", SIGXFSZ},   {"SIGXCPU", SIGXCPU},
-        {"SIGSYS", SIGSYS},       {"SIGTRAP", SIGTRAP}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
-        {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},   {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+        {"SIGTERM", SIGTERM},     {"SIGINT", SIGINT},       {"SIGHUP", SIGHUP},       {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},     {"SIGABRT", SIGABRT},
+        {"SIGBUS", SIGBUS},       {"SIGSEGV", SIGSEGV},     {"SIGXFSZ", SIGXFSZ},     {"SIGXCPU", SIGXCPU},
+        {"SIGSYS", SIGSYS},       {"SIGTRAP", SIGTRAP},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},       {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
         {"SIGRTMAX", SIGRTMAX}};
     return numbers.value(name);
 }

@@ -114,6 +114,24 @@ Logger::HeldLines::~HeldLines()
         m_logger->write(line);
 }
 
+void Logger::writeHeldLines()
+{
+    constexpr int LockWaitMs = 500;
+    if (!m_mutex.tryLock(LockWaitMs))
+        return;
+    for (QStringList &lines : m_held) {
+        for (const QString &line : std::as_const(lines))
+            write(line);
+        lines.clear();
+    }
+    m_mutex.unlock();
+}
+
+int Logger::fileDescriptor() const
+{
+    return m_file ? fileno(m_file) : -1;
+}
+
 QStringList Logger::getLines()
 {
     QMutexLocker lock(&m_mutex);

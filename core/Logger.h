@@ -43,6 +43,16 @@ public:
     private:
         Logger *m_logger; // null when there is no log or an outer block holds
     };
+    // Writes every line held so far, of every thread, now: the run ends
+    // before their blocks do. Lines held later still wait for their block.
+    // Gives up after a moment when another thread keeps the log's lock.
+    void writeHeldLines();
+
+    // The log file's descriptor, -1 when it could not be opened; for an end
+    // in a signal handler, which may write to it but not through the file's
+    // buffer. Every line is flushed as it is written, so what the descriptor
+    // writes goes after it.
+    int fileDescriptor() const;
 
     void addMask(const QString &secret, const QString &label);
     // The text with every registered secret replaced by its label, as a log

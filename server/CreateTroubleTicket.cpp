@@ -1,5 +1,6 @@
 #include "server/CreateTroubleTicket.h"
 
+#include "core/AlternateSignalStack.h"
 #include "core/CommandCapture.h"
 #include "core/HomeFolder.h"
 #include "core/Logger.h"
@@ -41,6 +42,7 @@ QString CreateTroubleTicket::supportFilePath()
 
 void CreateTroubleTicket::run()
 {
+    const AlternateSignalStack signalStack;
     QByteArray content = writeLogData();
     content += writeConfigurationDump();
     content += dumpInterfaces();

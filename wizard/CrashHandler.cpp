@@ -19,7 +19,9 @@ namespace {
 
 char reportPath[PATH_MAX];
 constexpr int MaxFrames = 50;
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals of a fault (a trap and a refused system call too): the thread
+// that caused one cannot go on, so the handler ends the run itself.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // Enough for the report's back trace after an overflow has used up the stack.
 constexpr size_t AlternateStackSize = 64 * 1024;
 alignas(16) char alternateStack[AlternateStackSize];
@@ -148,9 +150,7 @@ bool installCrashHandler(const char *path)
     // signals wait, so that the crash's status is the process's.
     struct sigaction action = {};
     action.sa_sigaction = crashHandler;
-    sigemptyset(&action.sa_mask);
-    for (int terminating : TerminationSignals::Handled)
-        sigaddset(&action.sa_mask, terminating);
+    action.sa_mask = TerminationSignals::handled();
     action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK | SA_NODEFER;
     for (int signalNumber : CrashSignals) {
         if (sigaction(signalNumber, &action, nullptr) != 0)

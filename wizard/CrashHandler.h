@@ -5,11 +5,12 @@
 // Where the crash report goes unless the installer is told otherwise.
 constexpr const char *DefaultCrashReportPath = "/tmp/backtrace.log";
 
-// Installs crashHandler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (a
-// failed assertion, qFatal, std::terminate), writing its report to the path
-// (copied). The calling thread gets an alternate stack for it unless it has
-// one, so that a stack overflow there is reported too. False when a handler
-// could not be installed.
+// Installs crashHandler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT (a
+// failed assertion, qFatal, std::terminate), SIGTRAP and SIGSYS, writing its
+// report to the path (copied). The calling thread gets an alternate stack for
+// it unless it has one, so that a stack overflow there is reported too; the
+// threads the wizard starts make their own (AlternateSignalStack). False when
+// a handler could not be installed.
 bool installCrashHandler(const char *reportPath = DefaultCrashReportPath);
 
 // Writes the signal, the faulting address and instruction and a symbolic back

@@ -74,6 +74,8 @@ public:
 
     // A line in the run's log, for what the process entry has to say.
     void logLine(const QString &text) { m_logger.log(text); }
+    // The run's log, for the ends of the process (keepLogForExit).
+    Logger *runLog() { return &m_logger; }
     // Once the window is closed: ends the process with the status when a
     // worker still runs (a script that hangs, the wait for the new
     // connection), which would otherwise keep the process and the one-copy

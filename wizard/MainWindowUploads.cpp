@@ -81,7 +81,14 @@ void MainWindow::waitForStatusUpload()
         return;
     m_logger.log(QStringLiteral("Waiting for the status upload to finish."));
     QEventLoop loop;
-    connect(m_statusUpload, &RemoteUpload::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    connect(m_statusUpload, &RemoteUpload::finished, &loop, [&loop, &finished] {
+        finished = true;
+        loop.quit();
+    });
     QTimer::singleShot(StatusUploadWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_logger.log(finished ? QStringLiteral("The status upload finished.")
+                          : QStringLiteral("The status upload did not finish within %1 ms; the run ends without it.")
+                                .arg(StatusUploadWaitMs));
 }

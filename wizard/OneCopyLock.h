@@ -34,6 +34,8 @@ public:
 
     // Another live copy holds the lock.
     bool heldByAnother() const { return m_heldByAnother; }
+    // This run holds the lock: no other run of the user's goes on meanwhile.
+    bool isHeld() const { return m_lock && m_lock->isLocked(); }
     // Why the run goes without the lock; empty when it has one.
     QString note() const { return m_note; }
 

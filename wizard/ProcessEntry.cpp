@@ -1,6 +1,7 @@
 #include "wizard/ProcessEntry.h"
 
 #include "core/RootEnvironment.h"
+#include "core/WorkingFolder.h"
 #include "wizard/CommandLine.h"
 #include "wizard/CrashHandler.h"
 #include "wizard/MainWindow.h"
@@ -9,6 +10,7 @@
 #include "wizard/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 
@@ -45,6 +47,7 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
 
     std::unique_ptr<MainWindow> window =
         options.makeWindow ? options.makeWindow(options.logPath) : std::make_unique<MainWindow>(options.logPath);
+    keepLogForExit(window->runLog());
     const QByteArray reportPath = options.crashReportPath.toLocal8Bit();
     if (!installCrashHandler(reportPath.constData())) {
         fprintf(stderr, "error setting signal handler for %d (%s)\n", SIGSEGV, strsignal(SIGSEGV));
@@ -56,6 +59,14 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
         window->logLine(QStringLiteral("The environment could not be cut to what the wizard needs as root."));
     if (!lock.note().isEmpty())
         window->logLine(lock.note());
+    // With the lock no other run of the user's starts meanwhile, so a working
+    // folder named for a process that is gone is a dead run's, maybe with a
+    // key in clear.
+    if (lock.isHeld()) {
+        for (const QString &name : WorkingFolder::removeDeadRuns(QDir::tempPath()))
+            window->logLine(QStringLiteral("Removed %1, the working folder of a run that ended without its clean-up.")
+                                .arg(name));
+    }
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [&window](int signalNumber) {
         window->logLine(QStringLiteral("Ended by signal %1.").arg(signalNumber));
         endProcessOnSignal(signalNumber);
@@ -75,6 +86,7 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
     terminationSignals.eventLoopEnded();
     const int status = loopStatus != 0 ? loopStatus : window->exitStatus();
     window->endUnfinishedWork(status);
+    forgetLogForExit();
     // The window's pages go before its workers are waited for: a page may be
     // what a worker waits on.
     window.reset();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Logger;
+
 // Exit statuses of the wizard besides 0 (the main window closed).
 namespace ExitStatus {
 constexpr int NetworkManagerNotRunning = 1;
@@ -21,11 +23,21 @@ void forgetLockForExit();
 // Removes that lock with calls that are safe in a signal handler.
 void removeLockInSignalHandler();
 
+// The run's log, whose held lines (Logger::HeldLines) every end in ordinary
+// code writes, and to which an end in a signal handler adds its line. Kept
+// until forgotten, which must come before the log goes.
+void keepLogForExit(Logger *logger);
+void forgetLogForExit();
+// Adds "Ended by signal N (why)." to the log with calls that are safe in a
+// signal handler; lines held at that moment are not written (they are in the
+// log's own structures, behind its lock).
+void logSignalEndInSignalHandler(int signalNumber, const char *why);
+
 // Ends the process at once with the status, without tearing anything down:
 // the scripts still running are ended with their whole process groups, the
-// run's working folder and the one-copy lock are removed; the log is already
-// on disk (it is flushed line by line). Pending requests and waits end with
-// the process.
+// run's working folder and the one-copy lock are removed, and the lines the
+// log held back are written; every other line is already on disk (the log is
+// flushed line by line). Pending requests and waits end with the process.
 [[noreturn]] void endProcess(int status);
 // The same clean-up for a termination signal, then the signal's own end, so
 // that whoever sent it sees the process ended by it.

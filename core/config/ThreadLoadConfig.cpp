@@ -1,5 +1,6 @@
 #include "core/config/ThreadLoadConfig.h"
 
+#include "core/AlternateSignalStack.h"
 #include "core/HardwareConfig.h"
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
@@ -31,9 +32,13 @@ ThreadLoadConfig::~ThreadLoadConfig()
 // the load's results are final only when both are done.
 void ThreadLoadConfig::run()
 {
+    const AlternateSignalStack signalStack;
     std::unique_ptr<QThread> description;
     if (HardwareConfig *hardware = m_configuration->m_hardwareConfig) {
-        description.reset(QThread::create([hardware] { hardware->gather(); }));
+        description.reset(QThread::create([hardware] {
+            const AlternateSignalStack descriptionSignalStack;
+            hardware->gather();
+        }));
         description->start();
     }
     load();

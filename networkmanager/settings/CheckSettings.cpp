@@ -1,5 +1,6 @@
 #include "networkmanager/settings/CheckSettings.h"
 
+#include "core/AlternateSignalStack.h"
 #include "core/Logger.h"
 #include "core/config/ConfigProfile.h"
 #include "core/config/ConfigSection.h"
@@ -106,6 +107,7 @@ void CheckSettings::setSystemPaths(const SystemUtils::Paths &paths)
 
 void CheckSettings::run()
 {
+    const AlternateSignalStack signalStack;
     NetworkManager networkManager(m_logger);
 
     const int networkIndex = m_configuration->getNetworkIndex();

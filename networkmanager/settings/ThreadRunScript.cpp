@@ -1,8 +1,9 @@
 #include "networkmanager/settings/ThreadRunScript.h"
 
+#include "core/AlternateSignalStack.h"
 #include "core/Logger.h"
+#include "core/ScriptProcessGroups.h"
 #include "core/WorkingFile.h"
-#include "networkmanager/settings/ScriptProcessGroups.h"
 
 #include <QFile>
 
@@ -72,6 +73,7 @@ ThreadRunScript::ThreadRunScript(Logger *logger, const QString &script, int /*ru
 
 void ThreadRunScript::run()
 {
+    const AlternateSignalStack signalStack;
     if (!writeScriptFile())
         return;
     if (!makeScriptExecutable()) {

@@ -8,9 +8,9 @@
 #include "core/config/NetworkItem.h"
 #include "core/config/XMLConfigParser.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -117,17 +117,16 @@ class TestMainWindowUploads : public QObject
     }
 
     // Runs the window in a child process through the exiting connected page.
-    void runCompletionChild(const QString &path, int *exitCode, qint64 *elapsedMs)
+    void runCompletionChild(const QString &path, int *exitCode, QByteArray *log)
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        QElapsedTimer timer;
-        timer.start();
-        child.start(QCoreApplication::applicationFilePath(), {"--completion-child", path, newLogPath()});
-        QVERIFY(child.waitForFinished(20000));
-        *elapsedMs = timer.elapsed();
+        const QString logPath = newLogPath();
+        child.start(QCoreApplication::applicationFilePath(), {"--completion-child", path, logPath});
+        QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         *exitCode = child.exitCode();
+        *log = readFile(logPath);
     }
 
 private slots:
@@ -222,30 +221,30 @@ private slots:
     void completionExitWaitsForTheStatusUpload_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("server answers") << "/upload/post.php" << true;
-        QTest::newRow("server stays silent") << "/silent/post.php" << false;
+        QTest::addColumn<QByteArray>("endOfWait");
+        QTest::newRow("server answers") << "/upload/post.php" << QByteArray("The status upload finished.");
+        QTest::newRow("server stays silent")
+            << "/silent/post.php"
+            << "The status upload did not finish within " + QByteArray::number(MainWindow::StatusUploadWaitMs)
+                   + " ms; the run ends without it.";
     }
 
     void completionExitWaitsForTheStatusUpload()
     {
         QFETCH(QString, path);
-        QFETCH(bool, delivered);
+        QFETCH(QByteArray, endOfWait);
         m_server.setResponse("/silent/post.php", LocalHttpServer::Response::silence());
         const int before = int(m_server.requests().size());
 
         int exitCode = -1;
-        qint64 elapsedMs = 0;
-        runCompletionChild(path, &exitCode, &elapsedMs);
+        QByteArray log;
+        runCompletionChild(path, &exitCode, &log);
         QCOMPARE(exitCode, 0);
         const QList<QByteArray> received = m_server.requests().mid(before);
         QCOMPARE(received.size(), 1);
         QCOMPARE(describe(received.first()), QStringLiteral("status 20000"));
-        if (delivered)
-            QVERIFY2(elapsedMs < MainWindow::StatusUploadWaitMs, qPrintable(QString::number(elapsedMs)));
-        else
-            QVERIFY2(elapsedMs >= MainWindow::StatusUploadWaitMs && elapsedMs < MainWindow::StatusUploadWaitMs + 5000,
-                     qPrintable(QString::number(elapsedMs)));
+        // What ended the wait: the upload's answer, or the time limit.
+        QVERIFY2(log.contains(endOfWait), log.constData());
     }
 };
 

@@ -6,10 +6,13 @@
 
 #include "support/MessageBoxAnswerer.h"
 #include "support/TestFiles.h"
+#include "core/AlternateSignalStack.h"
 #include "core/WorkingFolder.h"
 #include "wizard/CrashHandler.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/ProcessEntry.h"
+#include "wizard/ProcessExit.h"
+#include "wizard/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdint>
@@ -40,6 +44,7 @@ const char *const CrashChild = "--crash";
 const char *const WizardChild = "--wizard";
 const char *const AnsweringWizardChild = "--wizard-answering";
 const char *const NoNetworkManagerChild = "--no-network-manager";
+const char *const SignalChild = "--signals";
 
 // Each frame takes a little of the stack, until there is none left.
 int overflowStack(int depth)
@@ -69,18 +74,24 @@ __attribute__((no_sanitize("undefined"))) void divideByZero()
     printf("%d\n", dividend / zero);
 }
 
+void writeKeyToWorkingFolder()
+{
+    QFile key(WorkingFolder::forRun().filePath(QStringLiteral("key.pem")));
+    if (!key.open(QIODevice::WriteOnly) || key.write("clear key\n") < 0)
+        _exit(5);
+}
+
 // Crashes as `how` says, with a file in the run's working folder: "fault" on
 // an address that is not mapped (not null, which a sanitizer would report
 // itself), "fault on a thread" the same on another thread, "stack overflow",
-// "bus error", "division by zero", "trap", "abort", "qFatal", "terminate".
+// "stack overflow on a worker thread" (one that the wizard starts, which
+// makes its alternate signal stack first), "bus error", "division by zero",
+// "trap", "abort", "qFatal", "terminate".
 [[noreturn]] void crashWithReportAt(const char *path, const QByteArray &how)
 {
     if (!installCrashHandler(path))
         _exit(3);
-    QFile key(WorkingFolder::forRun().filePath(QStringLiteral("key.pem")));
-    if (!key.open(QIODevice::WriteOnly) || key.write("clear key\n") < 0)
-        _exit(5);
-    key.close();
+    writeKeyToWorkingFolder();
     const auto fault = [] {
         volatile uintptr_t address = 8;
         *reinterpret_cast<volatile int *>(address) = 1;
@@ -91,6 +102,11 @@ __attribute__((no_sanitize("undefined"))) void divideByZero()
         std::thread(fault).join();
     } else if (how == "stack overflow") {
         overflowStack(0);
+    } else if (how == "stack overflow on a worker thread") {
+        std::thread([] {
+            const AlternateSignalStack signalStack;
+            overflowStack(0);
+        }).join();
     } else if (how == "bus error") {
         readPastEndOfFile(WorkingFolder::forRun().filePath(QStringLiteral("empty")));
     } else if (how == "division by zero") {
@@ -105,6 +121,23 @@ __attribute__((no_sanitize("undefined"))) void divideByZero()
         std::terminate();
     }
     _exit(4);
+}
+
+// The entry's handlers of the signals that end a run, with a key in the run's
+// working folder; prints "ready" from the event loop.
+int waitForSignals(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.isActive() || !installCrashHandler(argv[2]))
+        return 3;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &endProcessOnSignal);
+    writeKeyToWorkingFolder();
+    QTimer::singleShot(0, [] {
+        printf("ready\n");
+        fflush(stdout);
+    });
+    return application.exec();
 }
 
 // Prints the panel of the window's stack under each message box as it shows.
@@ -171,6 +204,8 @@ int runChild(int argc, char **argv)
         crashWithReportAt(argv[2], argv[3]);
     if (argc == 3 && qstrcmp(argv[1], NoNetworkManagerChild) == 0)
         return startWithoutNetworkManager(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], SignalChild) == 0)
+        return waitForSignals(argc, argv);
     if (argc >= 5 && qstrcmp(argv[1], WizardChild) == 0)
         return runWizard(argc, argv, false);
     if (argc >= 5 && qstrcmp(argv[1], AnsweringWizardChild) == 0)
@@ -409,6 +444,51 @@ private slots:
                                 "run this program again. \n"));
     }
 
+    // sent: the signals sent at once; endSignal: the one that ends the run.
+    // Every signal whose default action ends a process (signal(7): Term and
+    // Core) except SIGKILL, which cannot be caught; SIGPIPE is ignored, so
+    // the signal after it ends the run (of two pending, the lower number
+    // comes first).
+    void everyEndingSignalCleansUp_data()
+    {
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<int>("endSignal");
+
+        const QList<int> notEnding = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP,
+                                      SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, SIGPIPE};
+        for (int signalNumber = 1; signalNumber < SIGRTMIN; ++signalNumber) {
+            const char *name = sigabbrev_np(signalNumber);
+            if (name && !notEnding.contains(signalNumber))
+                QTest::addRow("SIG%s", name) << QList<int>{signalNumber} << signalNumber;
+        }
+        for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+            QTest::addRow("SIGRTMIN+%d", signalNumber - SIGRTMIN) << QList<int>{signalNumber} << signalNumber;
+        QTest::newRow("SIGPIPE, then SIGTERM") << QList<int>{SIGPIPE, SIGTERM} << SIGTERM;
+    }
+
+    void everyEndingSignalCleansUp()
+    {
+        QFETCH(QList<int>, sent);
+        QFETCH(int, endSignal);
+
+        QTemporaryDir temp;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(SignalChild), newPath(QStringLiteral("backtrace.log"))});
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readLine(), QByteArray("ready\n"));
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+        for (int signalNumber : sent)
+            ::kill(pid_t(child.processId()), signalNumber);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), endSignal);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // crash: how the process crashes (crashWithReportAt); plant: what is at
     // the report's name before the crash: nothing, a link to another file, or
     // "missing dir" for a report that cannot be created; signalNumber: the
@@ -434,6 +514,9 @@ private slots:
         QTest::newRow("fault on a thread") << "fault on a thread" << "" << SIGSEGV << segv;
         QTest::newRow("stack overflow") << "stack overflow" << "" << SIGSEGV
                                         << header(SIGSEGV, QStringLiteral("Segmentation fault"), anyAddress);
+        QTest::newRow("stack overflow on a worker thread")
+            << "stack overflow on a worker thread" << "" << SIGSEGV
+            << header(SIGSEGV, QStringLiteral("Segmentation fault"), anyAddress);
         QTest::newRow("bus error") << "bus error" << "" << SIGBUS
                                    << header(SIGBUS, QStringLiteral("Bus error"), anyAddress);
 #if defined(__x86_64__) || defined(__i386__)

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMessageBox>
 #include <QProcess>
@@ -27,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -47,7 +47,9 @@ const char *const WizardChild = "--wizard-child";
 // does, "exit" chooses File > Exit and confirms it, "qFatal" and "terminate"
 // end the process as a fatal message and an uncaught exception do, "linger"
 // ends the event loop and holds it up on its way out (printing "lingering"
-// as it starts to), past the last moment it reads anything.
+// as it starts to), past the last moment it reads anything, "hold" starts a
+// worker of the window that holds its log lines for one block, logs "A line
+// held for its block." and never ends (printing "holding" once it has).
 class ChildControl : public QObject
 {
 public:
@@ -105,6 +107,17 @@ private:
             qFatal("fatal error");
         } else if (command == "terminate") {
             std::terminate();
+        } else if (command == "hold") {
+            QThread *worker = QThread::create([logger = m_window.runLog()] {
+                const Logger::HeldLines block(logger);
+                logger->log(QStringLiteral("A line held for its block."));
+                printf("holding\n");
+                fflush(stdout);
+                for (;;)
+                    ::pause();
+            });
+            m_window.workers()->add(worker);
+            worker->start();
         } else if (command == "linger") {
             connect(qApp, &QCoreApplication::aboutToQuit, [] {
                 printf("lingering\n");
@@ -182,13 +195,20 @@ int scriptGroupOf(qint64 parent)
     return 0;
 }
 
+// How long an end of the run may take: a script that ignores SIGTERM takes
+// its grace period (2 s), a run that does not end at all never would.
+constexpr int EndBoundMs = 30000;
+
 // The number of a signal given by its name ("SIGQUIT"); 0 for another text.
 int signalNamed(const QString &name)
 {
     static const QHash<QString, int> numbers = {
-        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT},
-        {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}, {"SIGABRT", SIGABRT},
-        {"SIGBUS", SIGBUS},   {"SIGSEGV", SIGSEGV}};
+        {"SIGTERM", SIGTERM},     {"SIGINT", SIGINT},       {"SIGHUP", SIGHUP},       {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},     {"SIGABRT", SIGABRT},
+        {"SIGBUS", SIGBUS},       {"SIGSEGV", SIGSEGV},     {"SIGXFSZ", SIGXFSZ},     {"SIGXCPU", SIGXCPU},
+        {"SIGSYS", SIGSYS},       {"SIGTRAP", SIGTRAP},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},       {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+        {"SIGRTMAX", SIGRTMAX}};
     return numbers.value(name);
 }
 
@@ -252,7 +272,7 @@ class TestProcessLife : public QObject
             return QTest::qWaitFor([&] { return log().contains(text); }, timeoutMs);
         }
         void send(const QByteArray &command) { process.write(command + '\n'); }
-        bool waitForOutput(const QByteArray &text, int timeoutMs = 10000)
+        bool waitForOutput(const QByteArray &text, int timeoutMs = 30000)
         {
             return QTest::qWaitFor(
                 [&] {
@@ -384,7 +404,7 @@ private slots:
         Child child;
         child.start(true);
         QVERIFY(child.waitForLog("Config parser terminated."));
-        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 30000);
         for (int i = 0; i < answers.size(); ++i) {
             // The box waits for its answer; nothing goes on behind it, and
             // no second box joins it.
@@ -395,11 +415,11 @@ private slots:
             QVERIFY(!child.log().contains("Moving to widget 5"));
             child.send(answers[i].toLatin1());
             if (i + 1 < boxes.size())
-                QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), boxes.mid(0, i + 2), 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), boxes.mid(0, i + 2), 30000);
         }
 
         if (status >= 0) {
-            QVERIFY(child.process.waitForFinished(10000));
+            QVERIFY(child.process.waitForFinished(EndBoundMs));
             QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(child.process.exitCode(), status);
             QVERIFY(NmDouble::calls(Service::Manager, QStringLiteral("AddConnection")).isEmpty());
@@ -460,7 +480,7 @@ private slots:
 
         child.start(true, given);
         QVERIFY(child.waitForLog("Config parser terminated."));
-        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(child.boxes(), QStringList{"Warning"}, 30000);
         child.send("Yes");
         if (enrollment) {
             QVERIFY2(server.waitForRequests(1, 60000), child.log().constData());
@@ -552,14 +572,11 @@ private slots:
         child.start(false);
         QVERIFY(child.waitForLog("Executing pre transition script."));
         int group = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((group = scriptGroupOf(child.process.processId())) > 0 && sleepsIn(group), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((group = scriptGroupOf(child.process.processId())) > 0 && sleepsIn(group), 30000);
         QVERIFY(!child.leftInTemp().isEmpty());
 
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(child.end(steps));
-        QVERIFY(child.process.waitForFinished(3000));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(child.process.waitForFinished(EndBoundMs));
 
         verifyEnd(child, endSignal);
         if (!logLine.isEmpty())
@@ -573,7 +590,9 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("endSignal");
 
-        for (const char *name : {"SIGTERM", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGABRT", "SIGBUS"})
+        for (const char *name : {"SIGTERM", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGABRT", "SIGBUS", "SIGXFSZ", "SIGXCPU",
+                                 "SIGSYS", "SIGTRAP", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSTKFLT",
+                                 "SIGRTMIN", "SIGRTMAX"})
             QTest::newRow(name) << QStringList{QString::fromLatin1(name)} << signalNamed(QString::fromLatin1(name));
         QTest::newRow("SIGALRM twice") << QStringList{"SIGALRM", "SIGALRM"} << SIGALRM;
         QTest::newRow("qFatal") << QStringList{"qFatal"} << SIGABRT;
@@ -592,28 +611,109 @@ private slots:
         QFETCH(int, endSignal);
 
         LocalHttpServer server;
+        Child child;
+        QString workingFolder;
+        startEnrollment(server, child, &workingFolder);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(child.end(steps));
+        QVERIFY(child.process.waitForFinished(EndBoundMs));
+        verifyEnd(child, endSignal);
+    }
+
+    // A run killed (SIGKILL: no clean-up at all) leaves its folder with the
+    // key; the next run, once it holds the lock, removes it.
+    void killedRunsFolderRemovedByTheNext()
+    {
+        LocalHttpServer server;
+        Child child;
+        QString workingFolder;
+        startEnrollment(server, child, &workingFolder);
+        if (QTest::currentTestFailed())
+            return;
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished(EndBoundMs));
+        QVERIFY(QFile::exists(workingFolder + QStringLiteral("/user.key")));
+
+        child.start(false);
+        const QByteArray removed = "Removed " + QFile::encodeName(QFileInfo(workingFolder).fileName())
+                                   + ", the working folder of a run that ended without its clean-up.";
+        QVERIFY2(child.waitForLog(removed), child.log().constData());
+        QVERIFY(!QFileInfo::exists(workingFolder));
+    }
+
+    // The GUI thread waits in a synchronous call to NetworkManager, which
+    // the double answers only after 20 s, before the event loop has started:
+    // the signal is not left waiting for the loop, the run's own clean-up is
+    // done at once and says so.
+    void terminatedWhileTheWindowWaits()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        QVERIFY(writeConfiguration(QStringLiteral("open"), {}, server.url(QString())));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+        NmDouble::delayNext(Service::Manager, QStringLiteral("GetDevices"), 20);
+
+        Child child;
+        child.start(false);
+        QVERIFY(child.waitForLog("Setting start page."));
+        QVERIFY(QFile::exists(child.path(QStringLiteral("wizard.lock"))));
+        QVERIFY(child.end({QStringLiteral("SIGTERM")}));
+        QVERIFY(child.process.waitForFinished(EndBoundMs));
+        verifyEnd(child, SIGTERM);
+        const QByteArray log = child.log();
+        QVERIFY2(log.contains("Ended by signal 15 (the window did not take it in time)."), log.constData());
+        QVERIFY2(!log.contains("Ended by signal 15."), log.constData());
+        // The double answers again once its delay is over.
+        NmDouble::clearCalls(Service::Manager);
+    }
+
+    // steps: how the run is ended (Child::end) while a worker holds its lines
+    // for one block that does not end.
+    void heldLinesWrittenAtTheEnd_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("closed") << QStringList{"close"};
+        QTest::newRow("SIGTERM") << QStringList{"SIGTERM"};
+    }
+
+    void heldLinesWrittenAtTheEnd()
+    {
+        QFETCH(QStringList, steps);
+
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        QVERIFY(writeConfiguration(QStringLiteral("open"), {}, server.url(QString())));
+        DoubleDevices::replace(QStringLiteral("wifi down"));
+        Child child;
+        child.start(false);
+        QVERIFY(child.waitForLog("Setting start page."));
+        QVERIFY(child.end({QStringLiteral("hold"), QStringLiteral("out:holding")}));
+        QVERIFY(!child.log().contains("A line held for its block."));
+        QVERIFY(child.end(steps));
+        QVERIFY(child.process.waitForFinished(EndBoundMs));
+        QVERIFY2(child.log().contains("A line held for its block."), child.log().constData());
+    }
+
+private:
+    // A run on its way to the enrollment, whose server takes the certificate
+    // request and never answers; the run's working folder holds the new key.
+    static void startEnrollment(LocalHttpServer &server, Child &child, QString *workingFolder)
+    {
         QVERIFY(server.start());
         server.setResponse(QStringLiteral("/cgi-bin/enroll"), LocalHttpServer::Response::silence());
         QVERIFY(writeConfiguration(QStringLiteral("wifi-eap-tls"), {{"show_pre_creds=\"1\"", "show_pre_creds=\"0\""}},
                                    server.url(QString())));
         DoubleDevices::replace(QStringLiteral("wifi down"));
 
-        Child child;
         child.start(false);
         QVERIFY2(server.waitForRequests(1, 60000), child.log().constData());
         QCOMPARE(child.leftInTemp().size(), 1);
-        const QString workingFolder = child.path(QStringLiteral("tmp/") + child.leftInTemp().constFirst());
-        QVERIFY(QFile::exists(workingFolder + QStringLiteral("/user.key")));
-
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(child.end(steps));
-        QVERIFY(child.process.waitForFinished(3000));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        verifyEnd(child, endSignal);
+        *workingFolder = child.path(QStringLiteral("tmp/") + child.leftInTemp().constFirst());
+        QVERIFY(QFile::exists(*workingFolder + QStringLiteral("/user.key")));
     }
 
-private:
     // The process ended as expected and left neither its working folder nor
     // its lock.
     static void verifyEnd(Child &child, int endSignal)

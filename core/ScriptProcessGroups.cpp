@@ -1,4 +1,4 @@
-#include "networkmanager/settings/ScriptProcessGroups.h"
+#include "core/ScriptProcessGroups.h"
 
 #include <atomic>
 #include <ctime>

@@ -4,7 +4,7 @@
 // (nobody), of root and of nobody's making: the stand-ins, and the handlers the
 // real xdg-open finds in the home, record whom they ran as.
 #include "core/Logger.h"
-#include "core/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "support/StandInCommands.h"
 
 #include <QDir>

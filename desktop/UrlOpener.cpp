@@ -1,4 +1,4 @@
-#include "core/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 #include "core/Logger.h"
 

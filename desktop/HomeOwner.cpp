@@ -1,4 +1,4 @@
-#include "core/HomeOwner.h"
+#include "desktop/HomeOwner.h"
 
 #include "core/HomeFolder.h"
 #include "core/RootEnvironment.h"

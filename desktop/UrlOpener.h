@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HomeOwner.h"
+#include "desktop/HomeOwner.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -15,7 +15,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
+#include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -130,6 +132,9 @@ private:
     bool m_active = false;
 };
 
+// A supplementary group root is given for the test, which nobody else has.
+constexpr gid_t RootsExtraGroup = 4242;
+
 // Variables the rows as root set, put back after each.
 const QList<QByteArray> RowVariables{"BROWSER",  "BH_ROOTS_OWN", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                      "SUDO_UID", "PKEXEC_UID"};
@@ -148,6 +153,7 @@ class TestUrlOpener : public QObject
     // The user who started the wizard in the rows that have one.
     uid_t m_daemon = 0;
     QByteArray m_oldHome = qgetenv("HOME");
+    std::vector<gid_t> m_oldGroups;
     QHash<QByteArray, QByteArray> m_oldVariables;
 
     QString logPath() { return m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)); }
@@ -274,6 +280,14 @@ private slots:
         QVERIFY(daemon);
         m_daemon = daemon->pw_uid;
         if (::geteuid() == 0) {
+            // Root here may have no supplementary group, and a switch that
+            // kept root's groups would then look like one that dropped them.
+            m_oldGroups.resize(size_t(::getgroups(0, nullptr)));
+            QVERIFY(::getgroups(int(m_oldGroups.size()), m_oldGroups.data()) == int(m_oldGroups.size()));
+            std::vector<gid_t> groups = m_oldGroups;
+            groups.push_back(RootsExtraGroup);
+            QVERIFY(::setgroups(groups.size(), groups.data()) == 0);
+            QVERIFY(groupsOf().split(QLatin1Char(' ')).contains(QString::number(RootsExtraGroup)));
             QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-nobody")), m_nobody));
             QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-daemon")), m_daemon));
             QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-root")), 0));
@@ -306,7 +320,12 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void cleanupTestCase()
+    {
+        qputenv("HOME", m_oldHome);
+        if (::geteuid() == 0)
+            QVERIFY(::setgroups(m_oldGroups.size(), m_oldGroups.data()) == 0);
+    }
 
     void opens_data()
     {

@@ -14,19 +14,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHostAddress>
 #include <QLabel>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstddef>
+
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +125,71 @@ bool writeRecorder(const QString &path)
            && giveTo(path, 0, 0755);
 }
 
+// An X display that only listens, on the abstract socket a client tries
+// first (private to the test's network namespace): it takes one connection,
+// notes whether the client sent its connection-setup request, which it does
+// once it has read its display cookie, and then closes it, so the client
+// gives up.
+class ListeningDisplay
+{
+public:
+    static constexpr int Number = 77;
+
+    ListeningDisplay()
+    {
+        const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(Number);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        if (m_listener >= 0
+            && (::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), length) != 0
+                || ::listen(m_listener, 4) != 0)) {
+            ::close(m_listener);
+            m_listener = -1;
+        }
+    }
+    ~ListeningDisplay()
+    {
+        for (const int fd : {m_listener, m_client}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    bool isListening() const { return m_listener >= 0; }
+
+    // True once a client has sent the first byte of a connection-setup
+    // request (its byte order); the connection is then closed.
+    bool waitForSetupRequest(int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [this] {
+                if (m_client < 0)
+                    m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                char order = 0;
+                if (m_client < 0 || ::read(m_client, &order, 1) != 1)
+                    return false;
+                ::close(m_client);
+                m_client = -1;
+                return order == 'l' || order == 'B';
+            },
+            timeoutMs);
+    }
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+};
+
+// Whether anything listens on the TCP port of the loopback address.
+bool listensOn(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(3000);
+}
+
 } // namespace
 
 class TestRootStart : public QObject
@@ -212,6 +281,123 @@ private slots:
         QVERIFY2(!QFile::exists(program + QStringLiteral(".ran")), readFile(program + QStringLiteral(".ran")));
         QVERIFY2(checked, child.log().constData());
         QVERIFY2(child.log().contains(bus.toLatin1() + " (a transport other than a local socket)"),
+                 child.log().constData());
+    }
+
+    // A zone that names a FIFO held the start-up inside the window's making,
+    // where no signal but KILL ends it: as root the zone is dropped, the log
+    // says why, and the run goes on to the root question.
+    void timeZoneFifoHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("a path") << "";
+        QTest::newRow("a path after ':'") << ":";
+    }
+
+    void timeZoneFifoHoldsNothing()
+    {
+        QFETCH(QString, prefix);
+        Child child;
+        const QString fifo = child.home() + QStringLiteral("/zone");
+        QVERIFY(QDir().mkpath(child.home()) && ::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        QProcessEnvironment given;
+        given.insert(QStringLiteral("TZ"), prefix + fifo);
+        QVERIFY(child.start(given));
+
+        QVERIFY2(child.waitForLog("The user chose to continue to run as root!"), child.log().constData());
+        QVERIFY2(child.log().contains("TZ (a path to a file)"), child.log().constData());
+    }
+
+    // The display's library reads the cookie file before it speaks to the
+    // display; a FIFO there held the start-up. As root a cookie file that is
+    // not a regular file is dropped: the library goes on to the display (here
+    // one that only listens, so the run then ends for want of a display).
+    void displayCookieFifoHoldsNothing()
+    {
+        ListeningDisplay display;
+        QVERIFY(display.isListening());
+        Child child;
+        const QString fifo = child.home() + QStringLiteral("/.Xauthority-fifo");
+        QVERIFY(QDir().mkpath(child.home()) && ::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        QProcessEnvironment given;
+        given.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        given.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(ListeningDisplay::Number));
+        given.insert(QStringLiteral("XAUTHORITY"), fifo);
+        QVERIFY(child.start(given));
+
+        QVERIFY2(display.waitForSetupRequest(30000), child.process.readAllStandardError().constData());
+        QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    // A platform with options is where root's window goes: vnc:port=N served
+    // it on every address, without a password. As root only a bare platform
+    // is kept; here the toolkit's own default (xcb) is used instead, on the
+    // display given, and no port is opened.
+    void platformOpensNoPort()
+    {
+        const quint16 port = 5977;
+        QVERIFY(!listensOn(port));
+        ListeningDisplay display;
+        QVERIFY(display.isListening());
+        Child child;
+        QProcessEnvironment given;
+        given.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=%1").arg(port));
+        given.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(ListeningDisplay::Number));
+        QVERIFY(child.start(given));
+
+        const bool xcb = display.waitForSetupRequest(30000);
+        QVERIFY(!listensOn(port));
+        QVERIFY2(xcb, child.process.readAllStandardError().constData());
+        QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    // Under sudo the helpdesk's address opens in the browser of the user who
+    // ran sudo, whatever HOME says: root's own (plain sudo) or a third user's
+    // (sudo -E with someone else's HOME). A stand-in xdg-open, first on the
+    // system's PATH in the child's own mount namespace, records whom it ran
+    // as, its HOME and its working folder.
+    void browserRunsAsTheInvoker_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::newRow("root's home") << "root";
+        QTest::newRow("a third user's home") << "daemon";
+    }
+
+    void browserRunsAsTheInvoker()
+    {
+        QFETCH(QString, home);
+        if (QProcess::execute(QStringLiteral("/usr/bin/unshare"),
+                                                   {QStringLiteral("--mount"), QStringLiteral("/bin/true")})
+                                     != 0)
+            QSKIP("no mount namespaces here");
+        Child child;
+        QTemporaryDir standIns;
+        const QString record = child.home() + QStringLiteral("/browser-record");
+        QVERIFY(QDir().mkpath(child.home()));
+        QVERIFY(writeFile(standIns.filePath(QStringLiteral("xdg-open")),
+                          "#!/bin/sh\nprintf '%s|%s|%s|%s\\n' \"$(/usr/bin/id -u)\" \"$HOME\" \"$(/bin/pwd)\" \"$1\" >> '"
+                              + QFile::encodeName(record) + "'\n"));
+        QVERIFY(giveTo(standIns.filePath(QStringLiteral("xdg-open")), 0, 0755) && giveTo(standIns.path(), 0, 0755));
+        QString homePath = QStringLiteral("/root");
+        if (home != QLatin1String("root")) {
+            homePath = child.path(QStringLiteral("third"));
+            QVERIFY(QDir().mkpath(homePath) && giveTo(homePath, uidOf("daemon"), 0700));
+        }
+        const uid_t nobody = uidOf("nobody");
+        QProcessEnvironment given;
+        given.insert(QStringLiteral("HOME"), homePath);
+        given.insert(QStringLiteral("SUDO_UID"), QString::number(nobody));
+        given.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+        QVERIFY(child.start(given, standIns.path(), "helpdesk"));
+
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(record); }, 30000), child.log().constData());
+        QTest::qWait(300);
+        QCOMPARE(readFile(record), QStringLiteral("%1|%2|/|%3\n")
+                                       .arg(QString::number(nobody), QFile::decodeName(::getpwuid(nobody)->pw_dir),
+                                            QString::fromLatin1(HelpdeskUrl))
+                                       .toUtf8());
+        QVERIFY2(child.log().contains("The browser is started as nobody (uid " + QByteArray::number(nobody)
+                                      + "), who started the wizard, not as root."),
                  child.log().constData());
     }
 };

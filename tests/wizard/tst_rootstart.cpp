@@ -209,7 +209,7 @@ class TestRootStart : public QObject
 
         // The variables given join the test's own environment.
         bool start(const QProcessEnvironment &given, const QString &standIns = QString(),
-                   const char *action = "none")
+                   const char *action = "none", const QStringList &options = QStringList())
         {
             if (!writeFile(path(QStringLiteral("lsb-release")), "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=12.04\n")
                 || !QDir(dir.path()).mkpath(QStringLiteral("tmp")) || !QDir(dir.path()).mkpath(QStringLiteral("home"))
@@ -221,8 +221,9 @@ class TestRootStart : public QObject
             process.setProcessEnvironment(environment);
             process.setProcessChannelMode(QProcess::SeparateChannels);
             process.start(QCoreApplication::applicationFilePath(),
-                          {QString::fromLatin1(WizardChild), dir.path(), standIns.isEmpty() ? QStringLiteral("-") : standIns,
-                           QLatin1String(action)});
+                          QStringList{QString::fromLatin1(WizardChild), dir.path(),
+                                      standIns.isEmpty() ? QStringLiteral("-") : standIns, QLatin1String(action)}
+                              + options);
             return process.waitForStarted(10000);
         }
         bool waitForLog(const QByteArray &text, int timeoutMs = 30000)
@@ -349,6 +350,20 @@ private slots:
         QVERIFY(!listensOn(port));
         QVERIFY2(xcb, child.process.readAllStandardError().constData());
         QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    // The command line of a run under sudo is the user's too: the toolkit's
+    // own -platform option would serve root's window on a port as well, so
+    // as root the toolkit takes no option from it.
+    void toolkitOptionsOpenNoPort()
+    {
+        const quint16 port = 5978;
+        QVERIFY(!listensOn(port));
+        Child child;
+        QVERIFY(child.start(QProcessEnvironment(), QString(), "none",
+                            {QStringLiteral("-platform"), QStringLiteral("vnc:port=%1").arg(port)}));
+        QVERIFY2(child.waitForLog("The user chose to continue to run as root!"), child.log().constData());
+        QVERIFY(!listensOn(port));
     }
 
     // Under sudo the helpdesk's address opens in the browser of the user who

@@ -62,7 +62,9 @@ Invoker Invoker::find(uid_t realUid, const QList<QByteArray> &entries, uid_t log
             uid_t uid = 0;
             if (!plainUid(entry.mid(prefix.size()), &uid))
                 return unknown(QStringLiteral("%1 is not the uid of a user other than root").arg(QLatin1String(source)));
-            if (loginUid != NoLoginUid && uid != loginUid)
+            // A session root logged in to may have become any user since
+            // (su alice, then sudo): it vouches for nobody in particular.
+            if (loginUid != NoLoginUid && loginUid != 0 && uid != loginUid)
                 return unknown(
                     QStringLiteral("%1 names another user than the one who logged in").arg(QLatin1String(source)));
             return account(uid, source, QStringLiteral("the user %1 names").arg(QLatin1String(source)));

@@ -11,9 +11,9 @@
 // file's mode), else the one pkexec names in PKEXEC_UID, else the one sudo
 // names in SUDO_UID. Under `su -m` or `sudo -E` these variables are the
 // user's to set, so a value is taken only as a plain decimal uid of an
-// existing account other than root, and, where the kernel knows who logged
-// in (the audit login uid, which neither su nor sudo change), only when it
-// names that user: nobody claims to be someone else. The first variable
+// existing account other than root, and, where the kernel knows which user
+// other than root logged in (the audit login uid, which neither su nor sudo
+// change), only when it names that user: nobody claims to be someone else. The first variable
 // present decides; one that fails the check leaves the invoker unknown
 // rather than falling to the next.
 class Invoker

@@ -6,7 +6,6 @@
 #include "core/RootEnvironment.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <grp.h>
 #include <pwd.h>

@@ -354,6 +354,8 @@ private slots:
             << 0u << QList<QByteArray>{sudoNobody} << uint(nobody) << qint64(nobody) << sudoNobody;
         QTest::newRow("another user than the one who logged in")
             << 0u << QList<QByteArray>{sudoThird} << uint(nobody) << qint64(-1) << none;
+        QTest::newRow("a session root logged in to") << 0u << QList<QByteArray>{sudoThird} << 0u << qint64(third)
+                                                     << sudoThird;
         QTest::newRow("no account") << 0u << QList<QByteArray>{"SUDO_UID=" + QByteArray::number(uidWithoutAccount())}
                                     << noLogin << qint64(-1) << none;
         QTest::newRow("neither") << 0u << QList<QByteArray>{"SUDO_USER=nobody"} << noLogin << qint64(-1) << none;

@@ -1,8 +1,8 @@
 // A run as root started with hostile values in the names root keeps, through
 // the wizard's real entry in a child on the NetworkManager double: a bus
-// address that runs a program, a platform that serves the window on the
-// network, a zone or a display cookie that is a FIFO, and the browser of a run
-// under sudo. The child's home is a scratch folder of nobody's; what the
+// address that runs a program, a platform (in the environment or on the
+// command line) that serves the window on the network, a zone or a display
+// cookie that is a FIFO, and the browser of a run under sudo. The child's home is a scratch folder of nobody's; what the
 // child starts records itself there.
 #include "TestMainWindow.h"
 

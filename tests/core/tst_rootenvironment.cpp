@@ -388,6 +388,37 @@ private slots:
         QCOMPARE(Invoker::find(realUid, environment.kept(), loginUid).isKnown(), found.isKnown());
     }
 
+    // su -m by a user who logged in as nobody, with every name root keeps
+    // set to a hostile value, and SUDO_UID claiming a third user whose
+    // socket and cookie file would pass for the invoker's: nothing hostile
+    // is kept, only what the display and the home need and the system PATH.
+    void everyKeptNameHostile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the values are checked as root, with sockets and files of other users");
+        const QList<QByteArray> entries{
+            "SUDO_UID=" + QByteArray::number(m_third),
+            "DBUS_SYSTEM_BUS_ADDRESS=unixexec:path=/bin/sh",
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + at("third.sock"),
+            "XAUTHORITY=" + at("third.file"),
+            "QT_QPA_PLATFORM=vnc:port=5900",
+            "TZ=:" + at("fifo"),
+            "LANG=../../" + at("fifo"),
+            "LANGUAGE=" + at("fifo"),
+            "LC_ALL=%n%n",
+            "TERM=../../tmp/t",
+            "DISPLAY=:0",
+            "HOME=/home/u",
+        };
+        const RootEnvironment environment(true, entries, Invoker::find(0, entries, m_nobody));
+        QVERIFY(!environment.invoker().isKnown());
+        QCOMPARE(environment.kept(), (QList<QByteArray>{"DISPLAY=:0", "HOME=/home/u",
+                                                       QByteArray("PATH=") + RootEnvironment::SystemPath}));
+        QCOMPARE(environment.droppedNames().size(), entries.size() - 2);
+        for (const QString &name : environment.droppedNames())
+            QVERIFY2(!environment.whyDropped(name).isEmpty(), qPrintable(name));
+    }
+
     // A normal user's run keeps its environment as it came, its PATH too,
     // and logs nothing about it.
     void normalUserKeepsEverything()

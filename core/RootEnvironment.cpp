@@ -1,28 +1,28 @@
 #include "core/RootEnvironment.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include "core/BusAddress.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace {
 
-const char *const NeededNames[] = {
-    // The display
-    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-    // The buses
-    "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
-    // The user and the home whose settings the wizard writes
-    "HOME", "USER", "LOGNAME",
-    // The locale, the clock, the terminal
-    "LANG", "LANGUAGE", "TZ", "TERM",
-    // The one-copy lock's folder, checked before the lock uses it
-    "XDG_RUNTIME_DIR",
-    // Replaced by the system's own folders
-    "PATH",
-};
+using Check = EnvironmentNames::Check;
+
+// The platforms the wizard shows on, by their bare names: an option
+// (vnc:port=N, a file, a size) or another plugin (vnc, linuxfb, a
+// fallback list) is the user's choice of where root's window goes.
+const char *const Platforms[] = {"xcb", "wayland", "offscreen"};
 
 QByteArray nameOf(const QByteArray &entry)
 {
@@ -40,9 +40,64 @@ QString printable(const QByteArray &name)
     return text;
 }
 
+// The system bus's own account, which runs its daemon on Debian; none when
+// the system has no such account.
+QList<uid_t> systemBusOwners()
+{
+    QList<uid_t> owners{0};
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwnam_r("messagebus", &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        owners.append(entry.pw_uid);
+    return owners;
+}
+
+// A file the display's library will read as root: opened as it would be,
+// but without following a link at its name or waiting on a pipe or a device.
+QString authorityRefusal(const QByteArray &path, const QList<uid_t> &owners)
+{
+    if (!path.startsWith('/'))
+        return QStringLiteral("a path that is not absolute");
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? QStringLiteral("a link") : QStringLiteral("a file that cannot be opened");
+    struct stat status;
+    QString refusal;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        refusal = QStringLiteral("not a regular file");
+    else if (!owners.contains(status.st_uid))
+        refusal = QStringLiteral("a file of another user");
+    ::close(fd);
+    return refusal;
+}
+
+// As sudo checks a zone: a rule or a name below the system's zone folder
+// (an optional ':' first), never a path of its own or one that climbs out.
+QString timeZoneRefusal(const QByteArray &value)
+{
+    const QByteArray zone = value.startsWith(':') ? value.mid(1) : value;
+    if (zone.startsWith('/') || zone.contains(".."))
+        return QStringLiteral("a path to a file");
+    for (const char c : zone) {
+        if (uchar(c) <= ' ' || uchar(c) == 0x7f)
+            return QStringLiteral("spaces or control characters");
+    }
+    if (zone.size() >= PATH_MAX)
+        return QStringLiteral("too long");
+    return QString();
+}
+
 } // namespace
 
-RootEnvironment::RootEnvironment(bool root, const QList<QByteArray> &entries) : m_root(root)
+RootEnvironment::RootEnvironment(bool root, const QList<QByteArray> &entries)
+    : RootEnvironment(root, entries, Invoker::find(0, entries, Invoker::NoLoginUid))
+{
+}
+
+RootEnvironment::RootEnvironment(bool root, const QList<QByteArray> &entries, const Invoker &invoker)
+    : m_root(root), m_invoker(invoker)
 {
     if (!root) {
         m_kept = entries;
@@ -51,12 +106,17 @@ RootEnvironment::RootEnvironment(bool root, const QList<QByteArray> &entries) : 
     QList<QByteArray> seen;
     for (const QByteArray &entry : entries) {
         const QByteArray name = nameOf(entry);
-        const bool first = !seen.contains(name);
+        if (seen.contains(name))
+            continue;
         seen.append(name);
-        if (!isNeeded(name) || name.size() == entry.size()) {
-            if (first)
-                m_dropped.append(printable(name));
-        } else if (first) {
+        const EnvironmentNames::Name *row = EnvironmentNames::find(name);
+        const QString why = row && name.size() < entry.size() ? refusal(*row, name, entry.mid(name.size() + 1))
+                                                             : QString();
+        if (!row || name.size() == entry.size() || !why.isEmpty()) {
+            m_dropped.append(printable(name));
+            if (!why.isEmpty())
+                m_why.insert(m_dropped.constLast(), why);
+        } else {
             keep(name, entry.mid(name.size() + 1));
         }
     }
@@ -71,18 +131,43 @@ RootEnvironment RootEnvironment::ofThisProcess()
     QList<QByteArray> entries;
     for (char **entry = environ; entry && *entry; ++entry)
         entries.append(QByteArray(*entry));
-    return RootEnvironment(::geteuid() == 0, entries);
+    return RootEnvironment(::geteuid() == 0, entries, Invoker::ofThisProcess());
 }
 
-bool RootEnvironment::isNeeded(const QByteArray &name)
+QString RootEnvironment::refusal(const EnvironmentNames::Name &row, const QByteArray &name,
+                                 const QByteArray &value) const
 {
-    if (name.startsWith("LC_"))
-        return true;
-    for (const char *needed : NeededNames) {
-        if (name == needed)
-            return true;
+    QList<uid_t> rootAndInvoker{0};
+    if (m_invoker.isKnown())
+        rootAndInvoker.append(m_invoker.uid());
+    switch (row.check) {
+    case Check::Any:
+    case Check::SystemPath:
+        return QString();
+    case Check::SystemBus:
+        return BusAddress::refusal(value, systemBusOwners(), BusAddress::Abstract::Refused);
+    case Check::SessionBus:
+        return BusAddress::refusal(value, rootAndInvoker, BusAddress::Abstract::Allowed);
+    case Check::Platform:
+        return std::any_of(std::begin(Platforms), std::end(Platforms),
+                           [&value](const char *platform) { return value == platform; })
+                   ? QString()
+                   : QStringLiteral("not a bare xcb, wayland or offscreen");
+    case Check::Authority:
+        return authorityRefusal(value, rootAndInvoker);
+    case Check::TimeZone:
+        return timeZoneRefusal(value);
+    case Check::NoPath:
+        return value.contains('/') || value.contains("..") || value.contains('%')
+                   ? QStringLiteral("a path or a format")
+                   : QString();
+    case Check::Invoker:
+        if (m_invoker.source() == name)
+            return QString();
+        return m_invoker.isKnown() ? QStringLiteral("the invoking user is not taken from it")
+                                   : m_invoker.description();
     }
-    return false;
+    return QStringLiteral("an unknown check");
 }
 
 void RootEnvironment::keep(const QByteArray &name, const QByteArray &value)
@@ -114,8 +199,13 @@ QString RootEnvironment::note() const
     if (m_dropped.isEmpty() && !m_pathChanged)
         return QString();
     QString text = QStringLiteral("Running as root: the environment keeps only what the wizard needs.");
-    if (!m_dropped.isEmpty())
-        text += QStringLiteral(" Dropped: ") + m_dropped.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!m_dropped.isEmpty()) {
+        QStringList names;
+        for (const QString &name : m_dropped)
+            names.append(m_why.contains(name) ? name + QStringLiteral(" (") + m_why.value(name) + QLatin1Char(')')
+                                              : name);
+        text += QStringLiteral(" Dropped: ") + names.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
     if (m_pathChanged)
         text += QStringLiteral(" PATH is the system's: ") + QLatin1String(SystemPath) + QLatin1Char('.');
     return text;

@@ -1,8 +1,8 @@
 #include "wizard/Helpdesk.h"
 
 #include "core/Logger.h"
-#include "core/UrlOpener.h"
 #include "core/config/XMLConfigParser.h"
+#include "desktop/UrlOpener.h"
 
 #include "ui_Helpdesk.h"
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <string.h>
 
@@ -30,7 +31,13 @@ int wizardMain(int &argc, char **argv, const WizardOptions &options)
     if (!options.temporaryFolder.isEmpty())
         qputenv("TMPDIR", QFile::encodeName(options.temporaryFolder));
 
-    QApplication application(argc, argv);
+    // As root the command line is the invoking user's too (a sudo rule for
+    // this program alone): the toolkit's own options would choose code
+    // (-platformpluginpath), files (-stylesheet) and ports (-platform
+    // vnc:port=N) for root, so as root the toolkit is given none of them.
+    // The wizard reads its own options from the copy above.
+    int toolkitArgc = environment.isRoot() ? std::min(argc, 1) : argc;
+    QApplication application(toolkitArgc, argv);
     qInstallMessageHandler(silentMessageHandler);
 
     // Two copies would truncate each other's log and rewrite the same

@@ -95,6 +95,23 @@ int writeAsRoot(char **argv)
     return GConfWriter(&logger).writeUserConnection(&settings) ? 0 : 1;
 }
 
+const char *const RootDumpChild = "--root-dump";
+
+// In a child, as a run as root: the environment cut, what the cut dropped
+// logged to argv[2], then the next connection number read with gconftool-2.
+int dumpAsRoot(char **argv)
+{
+    const RootEnvironment environment = RootEnvironment::ofThisProcess();
+    if (!environment.apply())
+        return 3;
+    int argc = 1;
+    QCoreApplication application(argc, argv);
+    Logger logger(QString::fromLocal8Bit(argv[2]));
+    logger.log(environment.note());
+    GConfWriter(&logger).getNextConnectionIdFromDump();
+    return 0;
+}
+
 QByteArray connectionEntries(const QList<int> &numbers)
 {
     QByteArray entries;
@@ -341,6 +358,33 @@ private slots:
         QVERIFY2(child.exitCode() == 0, readFile(log).constData());
     }
 
+    // A session bus address may name a program for the bus library to run
+    // (unixexec:), and gconftool-2 reaches the session bus through it: as
+    // root the address is dropped, so the program never runs with root's
+    // rights.
+    void sessionBusAddressRunsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the environment is cut only as root");
+        TemporaryHome home;
+        QVERIFY(home.isValid());
+        const QString program = home.filePath(QStringLiteral("bus-program"));
+        QVERIFY(writeFile(program, "#!/bin/sh\n/usr/bin/id -u >> '" + QFile::encodeName(program) + ".ran'\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unixexec:path=") + program);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString log = logPath();
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RootDumpChild), log});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(!QFile::exists(program + QStringLiteral(".ran")), readFile(program + QStringLiteral(".ran")));
+        QVERIFY2(readFile(log).contains("DBUS_SESSION_BUS_ADDRESS (a transport other than a local socket)"),
+                 readFile(log).constData());
+    }
+
     // A wired connection without a secret is not written at all.
     void noSecretWritesNothing()
     {
@@ -427,6 +471,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], RootWriterChild) == 0)
         return writeAsRoot(argv);
+    if (argc == 3 && qstrcmp(argv[1], RootDumpChild) == 0)
+        return dumpAsRoot(argv);
     QCoreApplication application(argc, argv);
     TestGConfWriter test;
     return QTest::qExec(&test, argc, argv);

@@ -1,11 +1,11 @@
 #include "wizard/pages/CredsPage.h"
 
 #include "core/Logger.h"
-#include "core/UrlOpener.h"
 #include "core/config/Configuration.h"
 #include "core/config/MapVariables.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
+#include "desktop/UrlOpener.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/pages/AdminText.h"
 #include "wizard/pages/CredsCheck.h"

@@ -1,12 +1,12 @@
 #include "wizard/pages/NetworkCompletion.h"
 
 #include "core/Logger.h"
-#include "core/UrlOpener.h"
 #include "core/config/Configuration.h"
 #include "core/config/NetworkItem.h"
 #include "core/config/RoutingRule.h"
 #include "core/config/WizardPages.h"
 #include "core/config/XMLConfigParser.h"
+#include "desktop/UrlOpener.h"
 
 namespace NetworkCompletion {
 

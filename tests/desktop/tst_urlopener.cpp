@@ -1,10 +1,11 @@
 // Opening a web page with stand-ins for xdg-open and Firefox on PATH: each
 // records how many arguments it got and the first, may wait for a release
 // file, and ends with the status it is given. As root, homes of another user
-// (nobody), of root and of nobody's making: the stand-ins, and the handlers the
-// real xdg-open finds in the home, record whom they ran as.
+// (nobody), of root and of nobody's making, with and without an invoking user
+// (daemon, whose account names a home that exists): the stand-ins, and the
+// handlers the real xdg-open finds in the home, record whom they ran as.
 #include "core/Logger.h"
-#include "core/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "support/StandInCommands.h"
 
 #include <QDir>
@@ -14,11 +15,15 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
+#include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -62,12 +67,29 @@ uid_t uidWithoutAccount()
     return uid;
 }
 
-// What `id -G` says for this process.
-QString ownGroups()
+// What `id -G` says for this process, or for the user named.
+QString groupsOf(const QString &user = QString())
 {
     QProcess id;
-    id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-G")});
+    id.start(QStringLiteral("/usr/bin/id"), user.isEmpty() ? QStringList{"-G"} : QStringList{"-G", user});
     return id.waitForFinished(5000) ? QString::fromUtf8(id.readAllStandardOutput()).trimmed() : QString();
+}
+
+// A session bus's socket (nothing listens on it), of the owner.
+bool makeSocket(const QString &path, uid_t owner)
+{
+    const QByteArray name = native(path);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                      && ::lchown(name.constData(), owner, owner) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
 }
 
 // The homes of the rows as root: a folder of nobody's, of root's, or of a uid
@@ -110,8 +132,12 @@ private:
     bool m_active = false;
 };
 
+// A supplementary group root is given for the test, which nobody else has.
+constexpr gid_t RootsExtraGroup = 4242;
+
 // Variables the rows as root set, put back after each.
-const QList<QByteArray> RowVariables{"BROWSER", "BH_ROOTS_OWN", "DISPLAY"};
+const QList<QByteArray> RowVariables{"BROWSER",  "BH_ROOTS_OWN", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                     "SUDO_UID", "PKEXEC_UID"};
 
 } // namespace
 
@@ -124,7 +150,10 @@ class TestUrlOpener : public QObject
     QTemporaryDir m_dir;
     int m_runs = 0;
     uid_t m_nobody = 0;
+    // The user who started the wizard in the rows that have one.
+    uid_t m_daemon = 0;
     QByteArray m_oldHome = qgetenv("HOME");
+    std::vector<gid_t> m_oldGroups;
     QHash<QByteArray, QByteArray> m_oldVariables;
 
     QString logPath() { return m_dir.filePath(QStringLiteral("run%1.log").arg(++m_runs)); }
@@ -132,13 +161,14 @@ class TestUrlOpener : public QObject
     QString rowFolder() { return m_dir.filePath(QStringLiteral("row%1").arg(++m_runs)); }
 
     // A stand-in that appends one line to the record folder: its name, whom
-    // it runs as, its HOME, and what reached it of $BROWSER, a variable of
-    // root's own and the display.
+    // it runs as, its HOME, what reached it of $BROWSER, a variable of root's
+    // own, the display and the session bus, and the folder it runs in.
     static void addRecordingStandIn(StandInCommands &commands, const QString &name, const QString &records,
                                     int status = 0)
     {
-        commands.add(name, "printf '%s %s:%s|%s|%s|%s|%s\\n' '" + name.toUtf8() + "' \"$(/usr/bin/id -u)\" "
-                           "\"$(/usr/bin/id -G)\" \"$HOME\" \"${BROWSER-}\" \"${BH_ROOTS_OWN-}\" \"${DISPLAY-}\" >> '"
+        commands.add(name, "printf '%s %s:%s|%s|%s|%s|%s|%s|%s\\n' '" + name.toUtf8() + "' \"$(/usr/bin/id -u)\" "
+                           "\"$(/usr/bin/id -G)\" \"$HOME\" \"${BROWSER-}\" \"${BH_ROOTS_OWN-}\" \"${DISPLAY-}\" "
+                           "\"${DBUS_SESSION_BUS_ADDRESS-}\" \"$(/bin/pwd)\" >> '"
                                + native(records) + "/record'\nexit "
                                + QByteArray::number(status));
         QFile::setPermissions(commands.path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
@@ -153,11 +183,19 @@ class TestUrlOpener : public QObject
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // A private folder the home's owner may write to, for the records.
-    QString recordFolder()
+    // A private folder the user the browser runs as may write to, for the
+    // records.
+    QString recordFolder(uid_t writer)
     {
         const QString folder = rowFolder();
-        return makeFolder(folder, m_nobody, 0700) ? folder : QString();
+        return makeFolder(folder, writer, 0700) ? folder : QString();
+    }
+
+    QString recordFolder() { return recordFolder(m_nobody); }
+
+    QString busOf(const char *owner) const
+    {
+        return QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus-%1").arg(QLatin1String(owner)));
     }
 
     // The stand-ins' own folder, open to the home's owner.
@@ -238,15 +276,34 @@ private slots:
         const struct passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
         m_nobody = nobody->pw_uid;
+        const struct passwd *daemon = ::getpwnam("daemon");
+        QVERIFY(daemon);
+        m_daemon = daemon->pw_uid;
+        if (::geteuid() == 0) {
+            // Root here may have no supplementary group, and a switch that
+            // kept root's groups would then look like one that dropped them.
+            m_oldGroups.resize(size_t(::getgroups(0, nullptr)));
+            QVERIFY(::getgroups(int(m_oldGroups.size()), m_oldGroups.data()) == int(m_oldGroups.size()));
+            std::vector<gid_t> groups = m_oldGroups;
+            groups.push_back(RootsExtraGroup);
+            QVERIFY(::setgroups(groups.size(), groups.data()) == 0);
+            QVERIFY(groupsOf().split(QLatin1Char(' ')).contains(QString::number(RootsExtraGroup)));
+            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-nobody")), m_nobody));
+            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-daemon")), m_daemon));
+            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-root")), 0));
+        }
         for (const QByteArray &name : RowVariables) {
             if (qEnvironmentVariableIsSet(name.constData()))
                 m_oldVariables.insert(name, qgetenv(name.constData()));
         }
     }
 
-    // As root, a home only root can change: the browser runs as today.
+    // As root, a home only root can change: the browser runs as today. No
+    // row has an invoking user unless it says so.
     void init()
     {
+        qunsetenv("SUDO_UID");
+        qunsetenv("PKEXEC_UID");
         const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++m_runs));
         QVERIFY(QDir().mkdir(home));
         QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -263,7 +320,12 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void cleanupTestCase()
+    {
+        qputenv("HOME", m_oldHome);
+        if (::geteuid() == 0)
+            QVERIFY(::setgroups(m_oldGroups.size(), m_oldGroups.data()) == 0);
+    }
 
     void opens_data()
     {
@@ -431,17 +493,19 @@ private slots:
         qputenv("BROWSER", "/bin/false");
         qputenv("BH_ROOTS_OWN", "1");
         qputenv("DISPLAY", ":bh");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", native(busOf("nobody")));
 
         Logger logger(logPath());
         UrlOpener::open(&logger, Url, FailureLine);
         QStringList expected;
         if (runsAs == QLatin1String("nobody")) {
-            const QString line = QStringLiteral(" %1:%1|%2|||:bh").arg(m_nobody).arg(real);
+            const QString line = QStringLiteral(" %1:%1|%2|||:bh|%3|%2").arg(m_nobody).arg(real, busOf("nobody"));
             expected << "xdg-open" + line;
             if (xdgOpenStatus != 0)
                 expected << "firefox" + line;
         } else if (runsAs == QLatin1String("root")) {
-            expected << QStringLiteral("xdg-open 0:%1|%2|/bin/false|1|:bh").arg(ownGroups(), real);
+            expected << QStringLiteral("xdg-open 0:%1|%2|/bin/false|1|:bh|%3|%4")
+                            .arg(groupsOf(), real, busOf("nobody"), QDir::currentPath());
         }
         if (!expected.isEmpty())
             QTRY_COMPARE(records(folder).size(), expected.size());
@@ -455,6 +519,76 @@ private slots:
                      qPrintable(lines(logger).join('\n')));
             QCOMPARE(lines(logger).constLast(), FailureLine);
         }
+    }
+
+    // As root on someone's behalf (sudo, pkexec), the browser is that user's,
+    // whatever HOME says: root's own (plain sudo) or a third user's (sudo -E
+    // with a HOME of someone else's). It runs in the home the account names,
+    // and gets the session bus only when it is that user's socket. A value
+    // that names no one else than root leaves the choice to the home.
+    // sudoUid: SUDO_UID's value, "daemon" for daemon's uid; bus: whose socket
+    // the session bus address names; runsAs: "daemon", "nobody" or "root".
+    void runsAsTheInvoker_data()
+    {
+        QTest::addColumn<Home>("home");
+        QTest::addColumn<QByteArray>("sudoUid");
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<QString>("runsAs");
+        QTest::addColumn<bool>("busPassed");
+
+        QTest::newRow("plain sudo: root's home") << Home::RootsOwn << QByteArray("daemon") << "daemon" << "daemon"
+                                                 << true;
+        QTest::newRow("sudo -E: a third user's home")
+            << Home::Nobodys << QByteArray("daemon") << "daemon" << "daemon" << true;
+        QTest::newRow("root's session bus") << Home::RootsOwn << QByteArray("daemon") << "root" << "daemon" << false;
+        QTest::newRow("the third user's session bus")
+            << Home::Nobodys << QByteArray("daemon") << "nobody" << "daemon" << false;
+        QTest::newRow("SUDO_UID of root: the home's owner") << Home::Nobodys << QByteArray("0") << "nobody"
+                                                            << "nobody" << true;
+        QTest::newRow("SUDO_UID a name: root's own home") << Home::RootsOwn << QByteArray("daemon ") << "root"
+                                                          << "root" << true;
+    }
+
+    void runsAsTheInvoker()
+    {
+        QFETCH(Home, home);
+        QFETCH(QByteArray, sudoUid);
+        QFETCH(QString, bus);
+        QFETCH(QString, runsAs);
+        QFETCH(bool, busPassed);
+        if (::geteuid() != 0)
+            QSKIP("Homes of other users are made as root.");
+        const QString folder = recordFolder(runsAs == QLatin1String("daemon") ? m_daemon : m_nobody);
+        QString real;
+        const QString path = makeHome(home, &real);
+        QVERIFY(!folder.isEmpty() && !path.isEmpty());
+        StandInCommands commands;
+        addRecordingStandIn(commands, QStringLiteral("xdg-open"), folder);
+        QVERIFY(openToOthers(commands));
+        qputenv("HOME", native(path));
+        qputenv("SUDO_UID", sudoUid == "daemon" ? QByteArray::number(m_daemon) : sudoUid);
+        qputenv("DISPLAY", ":bh");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", native(busOf(bus.toLatin1().constData())));
+
+        Logger logger(logPath());
+        UrlOpener::open(&logger, Url, FailureLine);
+        QTRY_COMPARE(records(folder).size(), 1);
+        const QString passed = busPassed ? busOf(bus.toLatin1().constData()) : QString();
+        QString expected;
+        if (runsAs == QLatin1String("daemon")) {
+            const QString accountHome = QFile::decodeName(::getpwuid(m_daemon)->pw_dir);
+            expected = QStringLiteral("xdg-open %1:%2|%3|||:bh|%4|%3")
+                           .arg(QString::number(m_daemon), groupsOf(QStringLiteral("daemon")), accountHome, passed);
+            QVERIFY2(lines(logger).contains(QStringLiteral("The browser is started as daemon (uid %1), who started "
+                                                           "the wizard, not as root.")
+                                                .arg(m_daemon)),
+                     qPrintable(lines(logger).join('\n')));
+        } else if (runsAs == QLatin1String("nobody")) {
+            expected = QStringLiteral("xdg-open %1:%1|%2|||:bh|%3|%2").arg(m_nobody).arg(real, passed);
+        } else {
+            expected = QStringLiteral("xdg-open 0:%1|%2|||:bh|%3|%4").arg(groupsOf(), real, passed, QDir::currentPath());
+        }
+        QCOMPARE(records(folder), QStringList{expected});
     }
 
     // The real xdg-open, as root with nobody's home: the web-page handler that

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HomeOwner.h"
+#include "desktop/HomeOwner.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -20,9 +20,10 @@ class Logger;
 // once the outcome is known. The browser is started in a session of its own
 // and is never ended by the opener, so it outlives the program.
 //
-// As root, both run as the home's owner (HomeOwner): when that user cannot be
-// found, or the child cannot become that user, nothing is started and the log
-// gives the address to open by hand.
+// As root, both run as the user who started the wizard, or else the home's
+// owner (HomeOwner): when no such user can be found, or the child cannot
+// become that user, nothing is started and the log gives the address to open
+// by hand.
 class UrlOpener : public QObject
 {
     Q_OBJECT

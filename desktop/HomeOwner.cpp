@@ -1,10 +1,11 @@
-#include "core/HomeOwner.h"
+#include "desktop/HomeOwner.h"
 
+#include "core/BusAddress.h"
+#include "core/EnvironmentNames.h"
 #include "core/HomeFolder.h"
 #include "core/RootEnvironment.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <grp.h>
 #include <pwd.h>
@@ -12,37 +13,31 @@
 
 namespace {
 
-// What a program of the user's desktop needs to reach the display, the
-// session's bus and the user's language; the rest of the environment is the
-// program's own, and it is root's.
-const QStringList SessionVariables{
-    QStringLiteral("DISPLAY"),         QStringLiteral("XAUTHORITY"),
-    QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-    QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("LANG"),
-    QStringLiteral("LANGUAGE"),
-};
+const QString SessionBus = QStringLiteral("DBUS_SESSION_BUS_ADDRESS");
 // getgrouplist() says how many groups there are when its room is too small;
 // a database that keeps growing meanwhile is not waited for.
 constexpr int GroupListAttempts = 4;
-
-bool isSessionVariable(const QString &name)
-{
-    return SessionVariables.contains(name) || name.startsWith(QLatin1String("LC_"));
-}
 
 } // namespace
 
 HomeOwner HomeOwner::find(Logger *logger)
 {
+    return find(logger, Invoker::ofThisProcess());
+}
+
+HomeOwner HomeOwner::find(Logger *logger, const Invoker &invoker)
+{
     if (::geteuid() != 0)
         return HomeOwner();
+    if (invoker.isKnown())
+        return user(invoker.uid(), invoker.home(), QStringLiteral("who started the wizard"));
     const HomeFolder home = HomeFolder::home(logger);
     if (!home.isOpen())
         return unknown(home.path().isEmpty() ? QStringLiteral("HOME is not set")
                                              : QStringLiteral("the home '%1' cannot be opened").arg(home.path()));
     const QString real = home.realPath();
     if (home.owner() != 0)
-        return user(home.owner(), real.isEmpty() ? home.path() : real);
+        return user(home.owner(), real.isEmpty() ? home.path() : real, QStringLiteral("who owns the home"));
     if (!home.onlyRootChanges())
         return unknown(QStringLiteral("the home '%1' belongs to root, but users other than root can change it or "
                                       "what its path leads to")
@@ -62,7 +57,7 @@ HomeOwner HomeOwner::unknown(const QString &reason)
     return owner;
 }
 
-HomeOwner HomeOwner::user(uid_t uid, const QString &home)
+HomeOwner HomeOwner::user(uid_t uid, const QString &home, const QString &role)
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
@@ -76,6 +71,8 @@ HomeOwner HomeOwner::user(uid_t uid, const QString &home)
     owner.m_uid = uid;
     owner.m_gid = entry.pw_gid;
     owner.m_description = QStringLiteral("%1 (uid %2)").arg(QFile::decodeName(entry.pw_name)).arg(uid);
+    owner.m_role = role;
+    owner.m_home = QFile::encodeName(home);
     // initgroups() would read the group database after the fork, where only
     // system calls are safe: the list is read here and set there.
     int count = 32;
@@ -87,18 +84,22 @@ HomeOwner HomeOwner::user(uid_t uid, const QString &home)
     if (!listed)
         return unknown(QStringLiteral("the groups of user %1 cannot be read").arg(owner.m_description));
     owner.m_groups.resize(size_t(count));
-    owner.m_environment = userEnvironment(QByteArray(entry.pw_name), home);
+    owner.m_environment = userEnvironment(uid, QByteArray(entry.pw_name), home);
     return owner;
 }
 
-QProcessEnvironment HomeOwner::userEnvironment(const QByteArray &name, const QString &home)
+QProcessEnvironment HomeOwner::userEnvironment(uid_t uid, const QByteArray &name, const QString &home)
 {
     const QProcessEnvironment current = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
     for (const QString &variable : current.keys()) {
-        if (isSessionVariable(variable))
+        if (EnvironmentNames::forUser(variable.toLatin1()))
             environment.insert(variable, current.value(variable));
     }
+    // Root's session bus, or a third user's, is not the user's to talk to.
+    if (!BusAddress::refusal(QFile::encodeName(environment.value(SessionBus)), {uid}, BusAddress::Abstract::Allowed)
+             .isEmpty())
+        environment.remove(SessionBus);
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("USER"), QFile::decodeName(name));
     environment.insert(QStringLiteral("LOGNAME"), QFile::decodeName(name));
@@ -110,7 +111,11 @@ bool HomeOwner::enter() const noexcept
 {
     if (m_kind != Kind::User)
         return m_kind == Kind::Program;
-    return ::setgroups(m_groups.size(), m_groups.data()) == 0 && ::setgid(m_gid) == 0 && ::setuid(m_uid) == 0
-           && ::getuid() == m_uid && ::geteuid() == m_uid && ::getgid() == m_gid && ::getegid() == m_gid
-           && ::setuid(0) != 0;
+    const bool entered = ::setgroups(m_groups.size(), m_groups.data()) == 0 && ::setgid(m_gid) == 0
+                         && ::setuid(m_uid) == 0 && ::getuid() == m_uid && ::geteuid() == m_uid
+                         && ::getgid() == m_gid && ::getegid() == m_gid && ::setuid(0) != 0;
+    // As the user, so that a home the user may not enter is not entered.
+    if (entered && ::chdir(m_home.constData()) != 0 && ::chdir("/") != 0)
+        return false;
+    return entered;
 }

@@ -1,4 +1,4 @@
-#include "core/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 #include "core/Logger.h"
 
@@ -64,8 +64,8 @@ void UrlOpener::begin()
                + m_owner.description() + QStringLiteral(")."));
         return;
     case HomeOwner::Kind::User:
-        log(QStringLiteral("The browser is started as ") + m_owner.description()
-            + QStringLiteral(", who owns the home, not as root."));
+        log(QStringLiteral("The browser is started as ") + m_owner.description() + QStringLiteral(", ")
+            + m_owner.role() + QStringLiteral(", not as root."));
         break;
     case HomeOwner::Kind::Program:
         break;
@@ -140,8 +140,8 @@ void UrlOpener::ended(int status)
         m_process = nullptr;
     }
     if (childRefusedTheUser()) {
-        giveUp(QStringLiteral("The browser could not be started as ") + m_owner.description()
-               + QStringLiteral(", who owns the home; it is not started as root."));
+        giveUp(QStringLiteral("The browser could not be started as ") + m_owner.description() + QStringLiteral(", ")
+               + m_owner.role() + QStringLiteral("; it is not started as root."));
         return;
     }
     if (status == 0) {

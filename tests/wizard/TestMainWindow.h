@@ -9,6 +9,7 @@
 #include "wizard/MainWindow.h"
 #include "wizard/MainWindowForm.h"
 #include "wizard/PleaseWait.h"
+#include "wizard/ProcessEntry.h"
 #include "wizard/pages/PageBase.h"
 
 #include <QApplication>
@@ -148,3 +149,22 @@ protected:
         return MainWindow::makePage(pageId);
     }
 };
+
+// The entry's options for a whole run in a test's child, kept in `dir`: its
+// log, crash report, lock and temporary folder, and a window that reads the
+// release files there and sees root when `root` says so.
+inline WizardOptions childRunOptions(const QString &dir, bool root)
+{
+    WizardOptions options;
+    options.logPath = dir + QStringLiteral("/wizard.log");
+    options.crashReportPath = dir + QStringLiteral("/backtrace.log");
+    options.lockPath = dir + QStringLiteral("/wizard.lock");
+    options.temporaryFolder = dir + QStringLiteral("/tmp");
+    options.makeWindow = [dir, root](const QString &logPath) -> std::unique_ptr<MainWindow> {
+        auto window = std::make_unique<TestMainWindow>(logPath);
+        window->rootUser = root;
+        window->setReleaseFiles({dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")});
+        return window;
+    };
+    return options;
+}

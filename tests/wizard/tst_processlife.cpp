@@ -140,17 +140,7 @@ int runWizardChild(int argc, char **argv)
 {
     const QString dir = QString::fromLocal8Bit(argv[2]);
     const bool root = qstrcmp(argv[3], "root") == 0;
-    WizardOptions options;
-    options.logPath = dir + QStringLiteral("/wizard.log");
-    options.crashReportPath = dir + QStringLiteral("/backtrace.log");
-    options.lockPath = dir + QStringLiteral("/wizard.lock");
-    options.temporaryFolder = dir + QStringLiteral("/tmp");
-    options.makeWindow = [dir, root](const QString &logPath) -> std::unique_ptr<MainWindow> {
-        auto window = std::make_unique<TestMainWindow>(logPath);
-        window->rootUser = root;
-        window->setReleaseFiles({dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")});
-        return window;
-    };
+    WizardOptions options = childRunOptions(dir, root);
     options.beforeEventLoop = [](MainWindow &window) {
         new ChildControl(window);
         // As the demo's walk does: posted before the event loop, it runs

@@ -91,17 +91,7 @@ int runWizardChild(int argc, char **argv)
             || ::mount(argv[3], FirstOnSystemPath, nullptr, MS_BIND, nullptr) != 0))
         return 77;
     const bool openHelpdesk = qstrcmp(argv[4], "helpdesk") == 0;
-    WizardOptions options;
-    options.logPath = dir + QStringLiteral("/wizard.log");
-    options.crashReportPath = dir + QStringLiteral("/backtrace.log");
-    options.lockPath = dir + QStringLiteral("/wizard.lock");
-    options.temporaryFolder = dir + QStringLiteral("/tmp");
-    options.makeWindow = [dir](const QString &logPath) -> std::unique_ptr<MainWindow> {
-        auto window = std::make_unique<TestMainWindow>(logPath);
-        window->rootUser = true;
-        window->setReleaseFiles({dir + QStringLiteral("/lsb-release"), dir + QStringLiteral("/no-os-release")});
-        return window;
-    };
+    WizardOptions options = childRunOptions(dir, true);
     options.beforeEventLoop = [openHelpdesk](MainWindow &window) { new ChildDriver(window, openHelpdesk); };
     return wizardMain(argc, argv, options);
 }

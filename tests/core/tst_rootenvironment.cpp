@@ -18,9 +18,7 @@
 #include <cstdio>
 
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -54,21 +52,6 @@ uid_t uidWithoutAccount()
     while (::getpwuid(uid))
         ++uid;
     return uid;
-}
-
-bool makeSocket(const QByteArray &path, uid_t owner)
-{
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-                      && ::lchown(path.constData(), owner, owner) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return made;
 }
 
 bool makeFolder(const QByteArray &path, uid_t owner, mode_t mode)
@@ -108,15 +91,15 @@ private slots:
         m_third = uidOf("daemon");
         const uid_t messagebus = uidOf("messagebus");
         QVERIFY(m_nobody != uid_t(-1) && m_third != uid_t(-1) && messagebus != uid_t(-1));
-        QVERIFY(makeSocket(at("root.sock"), 0));
-        QVERIFY(makeSocket(at("nobody.sock"), m_nobody));
-        QVERIFY(makeSocket(at("third.sock"), m_third));
-        QVERIFY(makeSocket(at("messagebus.sock"), messagebus));
+        QVERIFY(makeSocketFile(at("root.sock"), 0));
+        QVERIFY(makeSocketFile(at("nobody.sock"), m_nobody));
+        QVERIFY(makeSocketFile(at("third.sock"), m_third));
+        QVERIFY(makeSocketFile(at("messagebus.sock"), messagebus));
         QVERIFY(::symlink(at("root.sock").constData(), at("link.sock").constData()) == 0);
         QVERIFY(::symlink(m_dir.path().toUtf8().constData(), at("folderlink").constData()) == 0);
-        QVERIFY(makeFolder(at("nobodys"), m_nobody, 0755) && makeSocket(at("nobodys/root.sock"), 0));
-        QVERIFY(makeFolder(at("open"), 0, 0777) && makeSocket(at("open/root.sock"), 0));
-        QVERIFY(makeFolder(at("sticky"), 0, 01777) && makeSocket(at("sticky/root.sock"), 0));
+        QVERIFY(makeFolder(at("nobodys"), m_nobody, 0755) && makeSocketFile(at("nobodys/root.sock"), 0));
+        QVERIFY(makeFolder(at("open"), 0, 0777) && makeSocketFile(at("open/root.sock"), 0));
+        QVERIFY(makeFolder(at("sticky"), 0, 01777) && makeSocketFile(at("sticky/root.sock"), 0));
         QVERIFY(makeFile(at("root.file"), 0) && makeFile(at("nobody.file"), m_nobody)
                 && makeFile(at("third.file"), m_third));
         QVERIFY(::mkfifo(at("fifo").constData(), 0666) == 0);

@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "desktop/UrlOpener.h"
 #include "support/StandInCommands.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,8 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -73,23 +72,6 @@ QString groupsOf(const QString &user = QString())
     QProcess id;
     id.start(QStringLiteral("/usr/bin/id"), user.isEmpty() ? QStringList{"-G"} : QStringList{"-G", user});
     return id.waitForFinished(5000) ? QString::fromUtf8(id.readAllStandardOutput()).trimmed() : QString();
-}
-
-// A session bus's socket (nothing listens on it), of the owner.
-bool makeSocket(const QString &path, uid_t owner)
-{
-    const QByteArray name = native(path);
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-                      && ::lchown(name.constData(), owner, owner) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return made;
 }
 
 // The homes of the rows as root: a folder of nobody's, of root's, or of a uid
@@ -288,9 +270,9 @@ private slots:
             groups.push_back(RootsExtraGroup);
             QVERIFY(::setgroups(groups.size(), groups.data()) == 0);
             QVERIFY(groupsOf().split(QLatin1Char(' ')).contains(QString::number(RootsExtraGroup)));
-            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-nobody")), m_nobody));
-            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-daemon")), m_daemon));
-            QVERIFY(makeSocket(m_dir.filePath(QStringLiteral("bus-root")), 0));
+            QVERIFY(makeSocketFile(native(m_dir.filePath(QStringLiteral("bus-nobody"))), m_nobody));
+            QVERIFY(makeSocketFile(native(m_dir.filePath(QStringLiteral("bus-daemon"))), m_daemon));
+            QVERIFY(makeSocketFile(native(m_dir.filePath(QStringLiteral("bus-root"))), 0));
         }
         for (const QByteArray &name : RowVariables) {
             if (qEnvironmentVariableIsSet(name.constData()))

@@ -1,12 +1,9 @@
 #include "core/Invoker.h"
 
-#include <QFile>
+#include "core/UserAccount.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
-
-#include <vector>
 
 extern char **environ;
 
@@ -90,19 +87,16 @@ Invoker Invoker::unknown(const QString &why)
 
 Invoker Invoker::account(uid_t uid, const QByteArray &source, const QString &claimedBy)
 {
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+    const std::optional<UserAccount> account = UserAccount::byUid(uid);
+    if (!account)
         return unknown(QStringLiteral("%1 has no account here").arg(claimedBy));
     Invoker invoker;
     invoker.m_known = true;
     invoker.m_uid = uid;
-    invoker.m_gid = entry.pw_gid;
-    invoker.m_name = QByteArray(entry.pw_name);
-    invoker.m_home = QFile::decodeName(entry.pw_dir);
+    invoker.m_gid = account->gid;
+    invoker.m_name = account->name;
+    invoker.m_home = account->home;
     invoker.m_source = source;
-    invoker.m_description = QStringLiteral("%1 (uid %2)").arg(QFile::decodeName(entry.pw_name)).arg(uid);
+    invoker.m_description = account->description();
     return invoker;
 }

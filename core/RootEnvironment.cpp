@@ -1,15 +1,14 @@
 #include "core/RootEnvironment.h"
 
 #include "core/BusAddress.h"
+#include "core/UserAccount.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,12 +44,8 @@ QString printable(const QByteArray &name)
 QList<uid_t> systemBusOwners()
 {
     QList<uid_t> owners{0};
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwnam_r("messagebus", &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        owners.append(entry.pw_uid);
+    if (const std::optional<UserAccount> account = UserAccount::byName("messagebus"))
+        owners.append(account->uid);
     return owners;
 }
 

@@ -42,9 +42,9 @@ public:
     // This process's environment, with root when its effective user is.
     static RootEnvironment ofThisProcess();
 
+    bool isRoot() const { return m_root; }
     // The entries the process keeps, in their order: all of them for a normal
     // user; as root each needed name once, the first as the C library reads it.
-    bool isRoot() const { return m_root; }
     const QList<QByteArray> &kept() const { return m_kept; }
     const QStringList &droppedNames() const { return m_dropped; }
     // Why a dropped name's value was not kept; empty for a name dropped

@@ -4,11 +4,11 @@
 #include "core/EnvironmentNames.h"
 #include "core/HomeFolder.h"
 #include "core/RootEnvironment.h"
+#include "core/UserAccount.h"
 
 #include <QFile>
 
 #include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -59,18 +59,15 @@ HomeOwner HomeOwner::unknown(const QString &reason)
 
 HomeOwner HomeOwner::user(uid_t uid, const QString &home, const QString &role)
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+    const std::optional<UserAccount> account = UserAccount::byUid(uid);
+    if (!account)
         return unknown(QStringLiteral("the home '%1' belongs to user %2, who has no account here").arg(home).arg(uid));
 
     HomeOwner owner;
     owner.m_kind = Kind::User;
     owner.m_uid = uid;
-    owner.m_gid = entry.pw_gid;
-    owner.m_description = QStringLiteral("%1 (uid %2)").arg(QFile::decodeName(entry.pw_name)).arg(uid);
+    owner.m_gid = account->gid;
+    owner.m_description = account->description();
     owner.m_role = role;
     owner.m_home = QFile::encodeName(home);
     // initgroups() would read the group database after the fork, where only
@@ -79,12 +76,12 @@ HomeOwner HomeOwner::user(uid_t uid, const QString &home, const QString &role)
     bool listed = false;
     for (int attempt = 0; attempt < GroupListAttempts && !listed; ++attempt) {
         owner.m_groups.resize(size_t(count));
-        listed = ::getgrouplist(entry.pw_name, entry.pw_gid, owner.m_groups.data(), &count) >= 0;
+        listed = ::getgrouplist(account->name.constData(), account->gid, owner.m_groups.data(), &count) >= 0;
     }
     if (!listed)
         return unknown(QStringLiteral("the groups of user %1 cannot be read").arg(owner.m_description));
     owner.m_groups.resize(size_t(count));
-    owner.m_environment = userEnvironment(uid, QByteArray(entry.pw_name), home);
+    owner.m_environment = userEnvironment(uid, account->name, home);
     return owner;
 }
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 
 // An object path list property arrives still marshalled; an unreadable or
@@ -73,10 +72,7 @@ void DesiredNetworkLookup::start(Configuration *configuration, XMLConfigParser *
 
 void DesiredNetworkLookup::ask(const QString &path, const QString &interface, const QString &property, Step next)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(NmDBus::NmService, path, PropertiesInterface,
-                                                          QStringLiteral("Get"));
-    message.setArguments({interface, property});
-    send(message, next);
+    send(NmDBus::propertyRead(NmDBus::NmService, path, interface, property), next);
 }
 
 // One question at a time; the answer of a question that was dropped meanwhile

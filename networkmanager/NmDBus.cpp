@@ -2,6 +2,15 @@
 
 namespace NmDBus {
 
+QDBusMessage propertyRead(const QString &service, const QString &path, const QString &interface,
+                          const QString &property)
+{
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
+    message.setArguments({interface, property});
+    return message;
+}
+
 QString deviceStateName(uint state)
 {
     switch (state) {

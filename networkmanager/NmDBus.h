@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QList>
@@ -25,6 +26,10 @@ inline const QString UserSettingsService = QStringLiteral("org.freedesktop.Netwo
 inline const QString SettingsPath08 = QStringLiteral("/org/freedesktop/NetworkManagerSettings");
 inline const QString SystemSettingsInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.System");
 inline const QString ConnectionInterface08 = QStringLiteral("org.freedesktop.NetworkManagerSettings.Connection");
+
+// A call that reads one property of a peer's object.
+QDBusMessage propertyRead(const QString &service, const QString &path, const QString &interface,
+                          const QString &property);
 
 // The release number is compared in double precision, as a float widened.
 inline bool usesNewerGeneration(float release)

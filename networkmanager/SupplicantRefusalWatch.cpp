@@ -55,9 +55,7 @@ QDBusPendingCallWatcher *SupplicantRefusalWatch::askProperty(const QString &serv
                                                              const QString &interface, const QString &name,
                                                              QObject *parent)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get.setArguments({interface, name});
+    const QDBusMessage get = NmDBus::propertyRead(service, path, interface, name);
     return new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get, AnswerTimeoutMs), parent);
 }
 
